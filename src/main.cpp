@@ -1,0 +1,8 @@
+#include "main2.hpp"
+
+// Returning, rather than exiting another way, lets the C library flush the unterminated text.
+int main()
+{
+    fn();
+    return 0;
+}

@@ -1,0 +1,7 @@
+#ifndef FN_MAIN2_HPP
+#define FN_MAIN2_HPP
+
+// Writes "fn()" to standard output, with no line terminator.
+void fn();
+
+#endif

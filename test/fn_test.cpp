@@ -1,0 +1,42 @@
+// fn called in this process, with standard output sent to a file.
+
+#include "main2.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string contents(std::FILE* file)
+{
+    std::string text;
+    std::rewind(file);
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+        text += static_cast<char>(c);
+    return text;
+}
+
+TEST(Fn, EachCallWritesTheTextOnceWithNothingBetween)
+{
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    ASSERT_EQ(std::fflush(stdout), 0);
+    const int saved = dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(dup2(fileno(sink), STDOUT_FILENO), 0);
+
+    fn();
+    fn();
+    const int flushed = std::fflush(stdout);
+
+    ASSERT_GE(dup2(saved, STDOUT_FILENO), 0);
+    (void)close(saved);
+    EXPECT_EQ(flushed, 0);
+    EXPECT_EQ(contents(sink), "fn()fn()");
+    (void)std::fclose(sink);
+}
+
+} // namespace

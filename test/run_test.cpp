@@ -1,0 +1,387 @@
+// The built program, started as a real process with its standard streams set up for each case:
+// what reaches standard output, that standard error stays empty, and how the process ends.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const char* program = nullptr;
+
+// Long enough for a loaded machine; only a program that waits for input gets near it.
+constexpr auto hang_limit = std::chrono::seconds(20);
+
+const std::string waiting_input = "input that must stay unread\n";
+
+class Fd {
+  public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset()
+    {
+        if (fd_ >= 0)
+            (void)close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Fd read;
+    Fd write;
+};
+
+Pipe make_pipe()
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+    return {Fd(fds[0]), Fd(fds[1])};
+}
+
+struct Terminal {
+    Fd master;
+    Fd slave;
+};
+
+Terminal make_terminal()
+{
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        ADD_FAILURE() << "openpty: " << std::strerror(errno);
+    for (const int fd : {master, slave})
+        (void)fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return {Fd(master), Fd(slave)};
+}
+
+Fd open_file(const char* path, int flags)
+{
+    Fd fd(open(path, flags | O_CLOEXEC));
+    if (!fd)
+        ADD_FAILURE() << path << ": " << std::strerror(errno);
+    return fd;
+}
+
+enum class Out {
+    pipe,
+    file,
+    terminal,
+    closed,
+    full,                    // /dev/full: every write fails with ENOSPC
+    reader_gone,             // a pipe with no reader, SIGPIPE at its default
+    reader_gone_sigpipe_ign, // the same, with SIGPIPE ignored by whoever started fn
+};
+
+enum class In {
+    null,
+    closed,
+    terminal,
+    waiting_pipe, // holds bytes, and its writer stays open: reading would take them or block
+};
+
+struct Case {
+    const char* name;
+    Out out;
+    In in;
+    std::vector<std::string> args;
+    bool empty_env;
+};
+
+std::ostream& operator<<(std::ostream& os, const Case& c)
+{
+    return os << c.name;
+}
+
+struct Outcome {
+    std::string out; // what the test could see of standard output
+    std::string err;
+    std::string left_on_stdin;
+    int status = 0;
+    bool hung = false;
+};
+
+// Reads what is there without blocking; false once the other side is gone for good.
+bool drain(int fd, std::string& into)
+{
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0)
+            into.append(buf, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && errno == EAGAIN)
+            return true;
+        else
+            return false; // end of file, or EIO from a terminal whose other side closed
+    }
+}
+
+void set_nonblocking(int fd)
+{
+    (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+Outcome run(const Case& c)
+{
+    Outcome result;
+    Pipe err = make_pipe();
+
+    // The child's ends of its streams (-1: closed) and the test's ends to watch.
+    Fd child_out;
+    Fd watch_out;
+    Fd out_file;
+    switch (c.out) {
+    case Out::pipe: {
+        Pipe p = make_pipe();
+        child_out = std::move(p.write);
+        watch_out = std::move(p.read);
+        break;
+    }
+    case Out::file: {
+        char path[] = "/tmp/fn-run-test-XXXXXX";
+        out_file = Fd(mkostemp(path, O_CLOEXEC));
+        if (!out_file)
+            ADD_FAILURE() << "mkostemp: " << std::strerror(errno);
+        (void)unlink(path);
+        child_out = Fd(fcntl(out_file.get(), F_DUPFD_CLOEXEC, 3));
+        break;
+    }
+    case Out::terminal: {
+        Terminal t = make_terminal();
+        child_out = std::move(t.slave);
+        watch_out = std::move(t.master);
+        break;
+    }
+    case Out::closed:
+        break;
+    case Out::full:
+        child_out = open_file("/dev/full", O_WRONLY);
+        break;
+    case Out::reader_gone:
+    case Out::reader_gone_sigpipe_ign:
+        child_out = std::move(make_pipe().write);
+        break;
+    }
+
+    Fd child_in;
+    Fd keep_in; // the test's end, held open for the whole run
+    switch (c.in) {
+    case In::null:
+        child_in = open_file("/dev/null", O_RDONLY);
+        break;
+    case In::closed:
+        break;
+    case In::terminal: {
+        Terminal t = make_terminal();
+        child_in = std::move(t.slave);
+        keep_in = std::move(t.master);
+        break;
+    }
+    case In::waiting_pipe: {
+        Pipe p = make_pipe();
+        if (write(p.write.get(), waiting_input.data(), waiting_input.size()) !=
+            static_cast<ssize_t>(waiting_input.size()))
+            ADD_FAILURE() << "could not fill the input pipe";
+        child_in = std::move(p.read);
+        keep_in = std::move(p.write);
+        break;
+    }
+    }
+    // The test reads what is left on the input pipe afterwards, through a second descriptor.
+    Fd in_probe;
+    if (c.in == In::waiting_pipe)
+        in_probe = Fd(fcntl(child_in.get(), F_DUPFD_CLOEXEC, 3));
+
+    // Everything the child needs is built before fork: after it, only async-signal-safe calls.
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const std::string& a : c.args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    char* no_env[] = {nullptr};
+    char** envp = c.empty_env ? no_env : environ;
+    const bool ignore_sigpipe = c.out == Out::reader_gone_sigpipe_ign;
+
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return result;
+    }
+    if (pid == 0) {
+        // Descriptors 0 to 2 are open in the test, so every source here is 3 or above.
+        if (child_in ? dup2(child_in.get(), 0) < 0 : close(0) != 0)
+            _exit(126);
+        if (child_out ? dup2(child_out.get(), 1) < 0 : close(1) != 0)
+            _exit(126);
+        if (dup2(err.write.get(), 2) < 0)
+            _exit(126);
+        (void)signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
+        execve(program, argv.data(), envp);
+        _exit(127);
+    }
+
+    child_in.reset();
+    child_out.reset();
+    err.write.reset();
+    set_nonblocking(err.read.get());
+    if (watch_out)
+        set_nonblocking(watch_out.get());
+
+    const auto deadline = std::chrono::steady_clock::now() + hang_limit;
+    bool reaped = false;
+    while (!reaped || err.read || watch_out) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            result.hung = true;
+            if (!reaped) {
+                (void)kill(pid, SIGKILL);
+                (void)waitpid(pid, &result.status, 0);
+            }
+            break;
+        }
+        std::vector<pollfd> fds;
+        for (const Fd* fd : {&err.read, &watch_out})
+            if (*fd)
+                fds.push_back({fd->get(), POLLIN, 0});
+        (void)poll(fds.data(), fds.size(), 10);
+        if (err.read && !drain(err.read.get(), result.err))
+            err.read.reset();
+        if (watch_out && !drain(watch_out.get(), result.out))
+            watch_out.reset();
+        if (!reaped && waitpid(pid, &result.status, WNOHANG) == pid)
+            reaped = true;
+    }
+
+    if (out_file) {
+        char buf[64];
+        const ssize_t n = pread(out_file.get(), buf, sizeof buf, 0);
+        if (n > 0)
+            result.out.assign(buf, static_cast<std::size_t>(n));
+    }
+    if (in_probe) {
+        set_nonblocking(in_probe.get());
+        (void)drain(in_probe.get(), result.left_on_stdin);
+    }
+    return result;
+}
+
+std::vector<std::string> many_args()
+{
+    std::vector<std::string> args;
+    for (int i = 0; i < 5000; ++i)
+        args.push_back("arg" + std::to_string(i));
+    return args;
+}
+
+// One condition changes from the plain run in each case.
+const Case cases[] = {
+    {"plain", Out::pipe, In::null, {}, false},
+
+    {"stdout_file", Out::file, In::null, {}, false},
+    {"stdout_terminal", Out::terminal, In::null, {}, false},
+    {"stdout_closed", Out::closed, In::null, {}, false},
+    {"stdout_full", Out::full, In::null, {}, false},
+    {"stdout_reader_gone", Out::reader_gone, In::null, {}, false},
+    {"stdout_reader_gone_sigpipe_ignored", Out::reader_gone_sigpipe_ign, In::null, {}, false},
+
+    {"stdin_closed", Out::pipe, In::closed, {}, false},
+    {"stdin_terminal", Out::pipe, In::terminal, {}, false},
+    {"stdin_waiting_pipe", Out::pipe, In::waiting_pipe, {}, false},
+
+    {"args_several", Out::pipe, In::null, {"a", "b", "c"}, false},
+    {"args_options", Out::pipe, In::null, {"--help", "--version", "-n", "-", "--"}, false},
+    {"args_odd_bytes", Out::pipe, In::null, {"", "%s%n%x", "\n", "\r\n", "\xff\xfe", " "}, false},
+    {"args_many", Out::pipe, In::null, many_args(), false},
+
+    {"env_empty", Out::pipe, In::null, {}, true},
+    {"env_empty_terminal", Out::terminal, In::terminal, {"x"}, true},
+};
+
+class RunFn : public testing::TestWithParam<Case> {};
+
+TEST_P(RunFn, WritesTheTextAndExits)
+{
+    ASSERT_NE(program, nullptr) << "pass the path of fn as the first argument";
+    const Case& c = GetParam();
+    const Outcome r = run(c);
+
+    ASSERT_FALSE(r.hung) << "fn did not end; is it waiting for input?";
+    EXPECT_EQ(r.err, "") << "standard error";
+
+    switch (c.out) {
+    case Out::pipe:
+    case Out::file:
+    case Out::terminal:
+        // Exactly 66 6E 28 29: no line terminator, no CR added, nothing else.
+        EXPECT_EQ(r.out, "fn()") << "standard output";
+        break;
+    default:
+        break; // nothing the test can read
+    }
+
+    if (c.out == Out::reader_gone) {
+        // No handler of its own: the default action ends it, as it would a shell pipeline.
+        EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGPIPE)
+            << "wait status " << r.status;
+    } else {
+        // A failed write is not reported: the exit status is 0 whatever became of the output.
+        EXPECT_TRUE(WIFEXITED(r.status)) << "wait status " << r.status;
+        EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    }
+
+    if (c.in == In::waiting_pipe) {
+        EXPECT_EQ(r.left_on_stdin, waiting_input) << "fn read its input";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunFn, testing::ValuesIn(cases),
+                         [](const auto& param) { return param.param.name; });
+
+// The child's streams are set up with dup2 from descriptors the test opened. Were 0, 1 or 2
+// closed when the test started, those could land on them and be clobbered.
+void open_standard_descriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF &&
+            open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
+            std::abort();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    open_standard_descriptors();
+    testing::InitGoogleTest(&argc, argv);
+    if (argc > 1)
+        program = argv[1];
+    return RUN_ALL_TESTS();
+}
