@@ -19,7 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 const char* program = nullptr;
 
@@ -28,7 +29,8 @@ constexpr auto hang_limit = std::chrono::seconds(20);
 
 const std::string waiting_input = "input that must stay unread\n";
 
-class Fd {
+class Fd
+{
   public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
@@ -40,9 +42,18 @@ class Fd {
         std::swap(fd_, other.fd_);
         return *this;
     }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
+    ~Fd()
+    {
+        reset();
+    }
+    int get() const
+    {
+        return fd_;
+    }
+    explicit operator bool() const
+    {
+        return fd_ >= 0;
+    }
     void reset()
     {
         if (fd_ >= 0)
@@ -325,7 +336,9 @@ const Case cases[] = {
     {"env_empty_terminal", Out::terminal, In::terminal, {"x"}, true},
 };
 
-class RunFn : public testing::TestWithParam<Case> {};
+class RunFn : public testing::TestWithParam<Case>
+{
+};
 
 TEST_P(RunFn, WritesTheTextAndExits)
 {
