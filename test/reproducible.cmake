@@ -1,0 +1,29 @@
+# Builds the sources twice, from trees at paths of different lengths, and fails unless the two
+# programs are byte for byte the same.
+#   cmake -DSOURCE=... -DWORK=... -DCXX=... -DBUILD_TYPE=... -P reproducible.cmake
+
+set(programs "")
+foreach(place a somewhere-else-entirely)
+    set(tree "${WORK}/${place}")
+    file(REMOVE_RECURSE "${tree}")
+    file(COPY "${SOURCE}/" DESTINATION "${tree}/source"
+         PATTERN .git EXCLUDE PATTERN build EXCLUDE)
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -S "${tree}/source" -B "${tree}/build"
+                -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DBUILD_TESTING=OFF
+        COMMAND_ERROR_IS_FATAL ANY
+        OUTPUT_QUIET)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build "${tree}/build" --target fn
+                    COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
+    list(APPEND programs "${tree}/build/fn")
+endforeach()
+
+list(GET programs 0 first)
+list(GET programs 1 second)
+file(SHA256 "${first}" first_hash)
+file(SHA256 "${second}" second_hash)
+if(NOT first_hash STREQUAL second_hash)
+    message(FATAL_ERROR "${BUILD_TYPE} builds differ:\n  ${first_hash}  ${first}\n"
+                        "  ${second_hash}  ${second}")
+endif()
+message(STATUS "${BUILD_TYPE}: both builds are ${first_hash}")
