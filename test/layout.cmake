@@ -1,0 +1,50 @@
+# Installs the build, or packs it, and fails unless exactly the expected files come out.
+#   cmake -DBUILD=... -DWORK=... -DCONFIG=... -DMODE=install -P layout.cmake
+#   cmake -DBUILD=... -DWORK=... -DCONFIG=... -DMODE=package -DNAME=fn -DVERSION=... -P layout.cmake
+# What it lays out stays in WORK for the tests that run the program from there.
+
+function(expect_tree root)
+    file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${root}" "${root}/*")
+    list(SORT found)
+    set(expected ${ARGN})
+    list(SORT expected)
+    if(NOT found STREQUAL expected)
+        list(JOIN found "\n  " found)
+        list(JOIN expected "\n  " expected)
+        message(FATAL_ERROR "${root} holds\n  ${found}\nbut should hold\n  ${expected}")
+    endif()
+endfunction()
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_QUIET)
+    if(failed)
+        string(JOIN " " command ${ARGN})
+        message(FATAL_ERROR "failed: ${command}")
+    endif()
+endfunction()
+
+file(REMOVE_RECURSE "${WORK}")
+set(plain bin/fn share/doc/fn/LICENSE share/doc/fn/README.md share/man/man1/fn.1)
+
+if(MODE STREQUAL "install")
+    run(${CMAKE_COMMAND} --install "${BUILD}" --config "${CONFIG}" --prefix "${WORK}")
+    expect_tree("${WORK}" ${plain})
+elseif(MODE STREQUAL "package")
+    run(${CMAKE_CPACK_COMMAND} --config "${BUILD}/CPackConfig.cmake" -C "${CONFIG}" -B "${WORK}")
+
+    set(tarball "${NAME}-${VERSION}-Linux")
+    file(ARCHIVE_EXTRACT INPUT "${WORK}/${tarball}.tar.gz" DESTINATION "${WORK}/tgz")
+    list(TRANSFORM plain PREPEND "${tarball}/")
+    expect_tree("${WORK}/tgz" ${plain})
+
+    file(GLOB deb "${WORK}/${NAME}_${VERSION}_*.deb")
+    if(NOT deb)
+        message(FATAL_ERROR "cpack made no ${NAME}_${VERSION}_ARCH.deb")
+    endif()
+    run(dpkg-deb -x "${deb}" "${WORK}/deb")
+    expect_tree("${WORK}/deb" usr/bin/fn usr/share/doc/fn/changelog.gz
+                usr/share/doc/fn/copyright usr/share/man/man1/fn.1.gz)
+    file(COPY_FILE "${deb}" "${WORK}/fn.deb")
+else()
+    message(FATAL_ERROR "MODE is install or package")
+endif()
