@@ -8,8 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 std::string contents(std::FILE* file)
 {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,8 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 const char* program = nullptr;
 
@@ -29,9 +29,8 @@ constexpr auto hang_limit = std::chrono::seconds(20);
 
 const std::string waiting_input = "input that must stay unread\n";
 
-class Fd
-{
-  public:
+class Fd {
+public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
     Fd(const Fd&) = delete;
@@ -42,18 +41,9 @@ class Fd
         std::swap(fd_, other.fd_);
         return *this;
     }
-    ~Fd()
-    {
-        reset();
-    }
-    int get() const
-    {
-        return fd_;
-    }
-    explicit operator bool() const
-    {
-        return fd_ >= 0;
-    }
+    ~Fd() { reset(); }
+    [[nodiscard]] int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
     void reset()
     {
         if (fd_ >= 0)
@@ -61,7 +51,7 @@ class Fd
         fd_ = -1;
     }
 
-  private:
+private:
     int fd_ = -1;
 };
 
@@ -72,8 +62,8 @@ struct Pipe {
 
 Pipe make_pipe()
 {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
+    std::array<int, 2> fds{-1, -1};
+    if (pipe2(fds.data(), O_CLOEXEC) != 0)
         ADD_FAILURE() << "pipe2: " << std::strerror(errno);
     return {Fd(fds[0]), Fd(fds[1])};
 }
@@ -140,14 +130,19 @@ struct Outcome {
     bool hung = false;
 };
 
+constexpr int setup_failed = 126; // the child's status when it could not start fn
+constexpr int exec_failed = 127;
+constexpr int poll_ms = 10;
+constexpr std::size_t chunk = 4096;
+
 // Reads what is there without blocking; false once the other side is gone for good.
 bool drain(int fd, std::string& into)
 {
-    char buf[4096];
+    std::array<char, chunk> buf{};
     for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
+        const ssize_t n = read(fd, buf.data(), buf.size());
         if (n > 0)
-            into.append(buf, static_cast<std::size_t>(n));
+            into.append(buf.data(), static_cast<std::size_t>(n));
         else if (n < 0 && errno == EINTR)
             continue;
         else if (n < 0 && errno == EAGAIN)
@@ -157,65 +152,71 @@ bool drain(int fd, std::string& into)
     }
 }
 
-void set_nonblocking(int fd)
+void set_nonblocking(const Fd& fd)
 {
-    (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    (void)fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
 }
 
-Outcome run(const Case& c)
+Fd duplicate(const Fd& fd)
 {
-    Outcome result;
-    Pipe err = make_pipe();
+    return Fd(fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
+}
 
-    // The child's ends of its streams (-1: closed) and the test's ends to watch.
-    Fd child_out;
-    Fd watch_out;
-    Fd out_file;
-    switch (c.out) {
+// One of the child's standard streams: its end (none: closed in the child), and the test's end,
+// which the test reads from or holds open for the whole run.
+struct Stream {
+    Fd child;
+    Fd test;
+};
+
+Stream standard_output(Out out)
+{
+    Stream s;
+    switch (out) {
     case Out::pipe: {
         Pipe p = make_pipe();
-        child_out = std::move(p.write);
-        watch_out = std::move(p.read);
+        s = {std::move(p.write), std::move(p.read)};
         break;
     }
     case Out::file: {
-        char path[] = "/tmp/fn-run-test-XXXXXX";
-        out_file = Fd(mkostemp(path, O_CLOEXEC));
-        if (!out_file)
+        std::string path = "/tmp/fn-run-test-XXXXXX";
+        s.test = Fd(mkostemp(path.data(), O_CLOEXEC));
+        if (!s.test)
             ADD_FAILURE() << "mkostemp: " << std::strerror(errno);
-        (void)unlink(path);
-        child_out = Fd(fcntl(out_file.get(), F_DUPFD_CLOEXEC, 3));
+        (void)unlink(path.c_str());
+        s.child = duplicate(s.test);
         break;
     }
     case Out::terminal: {
         Terminal t = make_terminal();
-        child_out = std::move(t.slave);
-        watch_out = std::move(t.master);
+        s = {std::move(t.slave), std::move(t.master)};
         break;
     }
     case Out::closed:
         break;
     case Out::full:
-        child_out = open_file("/dev/full", O_WRONLY);
+        s.child = open_file("/dev/full", O_WRONLY);
         break;
     case Out::reader_gone:
     case Out::reader_gone_sigpipe_ign:
-        child_out = std::move(make_pipe().write);
+        s.child = std::move(make_pipe().write);
         break;
     }
+    return s;
+}
 
-    Fd child_in;
-    Fd keep_in; // the test's end, held open for the whole run
-    switch (c.in) {
+Stream standard_input(In in)
+{
+    Stream s;
+    switch (in) {
     case In::null:
-        child_in = open_file("/dev/null", O_RDONLY);
+        s.child = open_file("/dev/null", O_RDONLY);
         break;
     case In::closed:
         break;
     case In::terminal: {
         Terminal t = make_terminal();
-        child_in = std::move(t.slave);
-        keep_in = std::move(t.master);
+        s = {std::move(t.slave), std::move(t.master)};
         break;
     }
     case In::waiting_pipe: {
@@ -223,97 +224,120 @@ Outcome run(const Case& c)
         if (write(p.write.get(), waiting_input.data(), waiting_input.size()) !=
             static_cast<ssize_t>(waiting_input.size()))
             ADD_FAILURE() << "could not fill the input pipe";
-        child_in = std::move(p.read);
-        keep_in = std::move(p.write);
+        s = {std::move(p.read), std::move(p.write)};
         break;
     }
     }
-    // The test reads what is left on the input pipe afterwards, through a second descriptor.
-    Fd in_probe;
-    if (c.in == In::waiting_pipe)
-        in_probe = Fd(fcntl(child_in.get(), F_DUPFD_CLOEXEC, 3));
+    return s;
+}
 
+// Starts fn with the case's arguments and environment on the given streams.
+pid_t spawn(const Case& c, const Fd& in, const Fd& out, const Fd& err)
+{
     // Everything the child needs is built before fork: after it, only async-signal-safe calls.
-    std::vector<char*> argv{const_cast<char*>(program)};
+    std::vector<char*> argv;
+    argv.reserve(c.args.size() + 2);
+    argv.push_back(const_cast<char*>(program));
     for (const std::string& a : c.args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    char* no_env[] = {nullptr};
-    char** envp = c.empty_env ? no_env : environ;
+    std::array<char*, 1> no_env{nullptr};
+    char** envp = c.empty_env ? no_env.data() : environ;
     const bool ignore_sigpipe = c.out == Out::reader_gone_sigpipe_ign;
 
     const pid_t pid = fork();
-    if (pid < 0) {
-        ADD_FAILURE() << "fork: " << std::strerror(errno);
-        return result;
-    }
-    if (pid == 0) {
-        // Descriptors 0 to 2 are open in the test, so every source here is 3 or above.
-        if (child_in ? dup2(child_in.get(), 0) < 0 : close(0) != 0)
-            _exit(126);
-        if (child_out ? dup2(child_out.get(), 1) < 0 : close(1) != 0)
-            _exit(126);
-        if (dup2(err.write.get(), 2) < 0)
-            _exit(126);
-        (void)signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
-        execve(program, argv.data(), envp);
-        _exit(127);
-    }
+    if (pid != 0)
+        return pid;
+    // Descriptors 0 to 2 are open in the test, so every source here is 3 or above.
+    if (in ? dup2(in.get(), 0) < 0 : close(0) != 0)
+        _exit(setup_failed);
+    if (out ? dup2(out.get(), 1) < 0 : close(1) != 0)
+        _exit(setup_failed);
+    if (dup2(err.get(), 2) < 0)
+        _exit(setup_failed);
+    (void)signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    execve(program, argv.data(), envp);
+    _exit(exec_failed);
+}
 
-    child_in.reset();
-    child_out.reset();
-    err.write.reset();
-    set_nonblocking(err.read.get());
-    if (watch_out)
-        set_nonblocking(watch_out.get());
-
+// Reads the given ends until they close and the child has ended, or kills it at the deadline.
+void watch(pid_t pid, Fd& err, Fd& out, Outcome& result)
+{
+    set_nonblocking(err);
+    if (out)
+        set_nonblocking(out);
     const auto deadline = std::chrono::steady_clock::now() + hang_limit;
     bool reaped = false;
-    while (!reaped || err.read || watch_out) {
+    while (!reaped || err || out) {
         if (std::chrono::steady_clock::now() > deadline) {
             result.hung = true;
             if (!reaped) {
                 (void)kill(pid, SIGKILL);
                 (void)waitpid(pid, &result.status, 0);
             }
-            break;
+            return;
         }
         std::vector<pollfd> fds;
-        for (const Fd* fd : {&err.read, &watch_out})
+        for (const Fd* fd : {&err, &out})
             if (*fd)
                 fds.push_back({fd->get(), POLLIN, 0});
-        (void)poll(fds.data(), fds.size(), 10);
-        if (err.read && !drain(err.read.get(), result.err))
-            err.read.reset();
-        if (watch_out && !drain(watch_out.get(), result.out))
-            watch_out.reset();
+        (void)poll(fds.data(), fds.size(), poll_ms);
+        if (err && !drain(err.get(), result.err))
+            err.reset();
+        if (out && !drain(out.get(), result.out))
+            out.reset();
         if (!reaped && waitpid(pid, &result.status, WNOHANG) == pid)
             reaped = true;
     }
+}
 
-    if (out_file) {
-        char buf[64];
-        const ssize_t n = pread(out_file.get(), buf, sizeof buf, 0);
-        if (n > 0)
-            result.out.assign(buf, static_cast<std::size_t>(n));
+Outcome run(const Case& c)
+{
+    Outcome result;
+    Pipe err = make_pipe();
+    Stream out = standard_output(c.out);
+    Stream in = standard_input(c.in);
+    // What is left on the input pipe afterwards is read through a descriptor of the test's own.
+    Fd in_left = c.in == In::waiting_pipe ? duplicate(in.child) : Fd();
+
+    const pid_t pid = spawn(c, in.child, out.child, err.write);
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return result;
     }
-    if (in_probe) {
-        set_nonblocking(in_probe.get());
-        (void)drain(in_probe.get(), result.left_on_stdin);
+    in.child.reset();
+    out.child.reset();
+    err.write.reset();
+
+    if (c.out == Out::file) {
+        Fd none;
+        watch(pid, err.read, none, result);
+        std::array<char, chunk> buf{};
+        const ssize_t n = pread(out.test.get(), buf.data(), buf.size(), 0);
+        if (n > 0)
+            result.out.assign(buf.data(), static_cast<std::size_t>(n));
+    } else {
+        watch(pid, err.read, out.test, result);
+    }
+    if (in_left) {
+        set_nonblocking(in_left);
+        (void)drain(in_left.get(), result.left_on_stdin);
     }
     return result;
 }
 
 std::vector<std::string> many_args()
 {
+    constexpr int many = 5000;
     std::vector<std::string> args;
-    for (int i = 0; i < 5000; ++i)
+    args.reserve(many);
+    for (int i = 0; i < many; ++i)
         args.push_back("arg" + std::to_string(i));
     return args;
 }
 
 // One condition changes from the plain run in each case.
-const Case cases[] = {
+const std::vector<Case> cases = {
     {"plain", Out::pipe, In::null, {}, false},
 
     {"stdout_file", Out::file, In::null, {}, false},
@@ -336,9 +360,7 @@ const Case cases[] = {
     {"env_empty_terminal", Out::terminal, In::terminal, {"x"}, true},
 };
 
-class RunFn : public testing::TestWithParam<Case>
-{
-};
+class RunFn : public testing::TestWithParam<Case> {};
 
 TEST_P(RunFn, WritesTheTextAndExits)
 {
