@@ -43,8 +43,8 @@ for i in "${!commands[@]}"; do
         2>&1 >/dev/null | awk '/Collected/ { print $NF }')
     strace -f -c -o "$tmp/calls" "${argv[@]}" >/dev/null
     calls[i]=$(awk '$NF == "total" { print $4 }' "$tmp/calls")
-    strace -f -e trace=write -o "$tmp/writes" "${argv[@]}" >/dev/null
-    writes[i]=$(grep -c '^[0-9]* *write(1, ' "$tmp/writes" || true)
+    strace -f -e trace=write -o "$tmp/writes$i" "${argv[@]}" >/dev/null
+    writes[i]=$(grep -c '^[0-9]* *write(1, ' "$tmp/writes$i" || true)
     /usr/bin/time -f %M -o "$tmp/rss" "${argv[@]}" >/dev/null
     rss[i]=$(cat "$tmp/rss")
 done
@@ -62,3 +62,6 @@ for i in "${!commands[@]}"; do
                 name, w * 1e6, w / wb, n, n / nb, s, o, r
         }'
 done
+echo
+echo "fn's writes:"
+sed -n 's/^[0-9]* *\(write(.*\)/    \1/p' "$tmp/writes0"

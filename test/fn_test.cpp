@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,7 +20,7 @@ std::string contents(std::FILE* file)
     return text;
 }
 
-TEST(Fn, EachCallWritesTheTextOnceWithNothingBetween)
+TEST(Fn, EachCallBuffersTheTextOnceWithNothingBetween)
 {
     std::FILE* sink = std::tmpfile();
     ASSERT_NE(sink, nullptr);
@@ -30,10 +31,14 @@ TEST(Fn, EachCallWritesTheTextOnceWithNothingBetween)
 
     fn();
     fn();
+    // fn leaves the text in stdout's buffer: the C library writes it out at exit.
+    struct stat before_flush {};
+    (void)fstat(fileno(sink), &before_flush);
     const int flushed = std::fflush(stdout);
 
     ASSERT_GE(dup2(saved, STDOUT_FILENO), 0);
     (void)close(saved);
+    EXPECT_EQ(before_flush.st_size, 0) << "fn flushed standard output itself";
     EXPECT_EQ(flushed, 0);
     EXPECT_EQ(contents(sink), "fn()fn()");
     (void)std::fclose(sink);
