@@ -22,6 +22,7 @@ names=() commands=()
 add() { names+=("$1"); commands+=("$2"); }
 add "fn" "$(printf %q "$(realpath "$fn")")"
 [ -x "$static" ] && add "fn (static PIE)" "$(printf %q "$(realpath "$static")")"
+base=${#commands[@]} # the row that the ratios divide by
 add "/bin/true" "/bin/true"
 add "printf 'fn()'" "/usr/bin/printf 'fn()'"
 add "echo -n 'fn()'" "/bin/echo -n 'fn()'"
@@ -49,7 +50,6 @@ for i in "${!commands[@]}"; do
     rss[i]=$(cat "$tmp/rss")
 done
 
-base=$([ -x "$static" ] && echo 2 || echo 1) # the row of /bin/true
 echo "$(date -u +%Y-%m-%d), $(nproc) cores, $(uname -m), $runs runs each"
 echo
 echo "| program | wall mean | × true | instructions | × true | syscalls | writes to fd 1 | peak RSS |"

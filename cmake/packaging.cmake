@@ -48,6 +48,8 @@ set(debian ${PROJECT_BINARY_DIR}/debian)
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE license_lines)
 list(POP_FRONT license_lines) # its title; Debian names the license "Expat"
 list(POP_FRONT license_lines) # and the blank line after it
+list(GET license_lines 0 notice)
+string(REGEX REPLACE "^Copyright \\(c\\) " "" copyright "${notice}")
 set(license_text "")
 foreach(line IN LISTS license_lines)
     if(line STREQUAL "")
@@ -60,7 +62,7 @@ Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: fn
 
 Files: *
-Copyright: 2026 The fn developers
+Copyright: @copyright@
 License: Expat
 @license_text@]] @ONLY)
 
