@@ -3,7 +3,11 @@
 
 add_library(fn_hardening INTERFACE)
 
-option(FN_STATIC "Build fn as a static PIE" OFF)
+set(FN_LINK dynamic CACHE STRING "How fn is linked: dynamic, static-pie or static")
+set_property(CACHE FN_LINK PROPERTY STRINGS dynamic static-pie static)
+if(NOT FN_LINK MATCHES "^(dynamic|static-pie|static)$")
+    message(FATAL_ERROR "FN_LINK is '${FN_LINK}': dynamic, static-pie or static")
+endif()
 
 if(NOT CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF" OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     return()
@@ -13,8 +17,9 @@ include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
 
+# A plain static program is the one kind that is not position-independent.
 check_pie_supported()
-if(CMAKE_CXX_LINK_PIE_SUPPORTED)
+if(CMAKE_CXX_LINK_PIE_SUPPORTED AND NOT FN_LINK STREQUAL "static")
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 endif()
 
@@ -27,8 +32,18 @@ foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
 endforeach()
 
 # The C library's checked variants need the optimiser; the toolchain may predefine a level.
-target_compile_options(fn_hardening INTERFACE
-    $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>)
+# Glibc has them; musl has none, and would take the macro without a word.
+include(CheckCXXSourceCompiles)
+check_cxx_source_compiles([[
+#include <stdio.h>
+#ifndef __GLIBC__
+#error no checked variants
+#endif
+int main() { return 0; }]] fn_libc_fortifies)
+if(fn_libc_fortifies)
+    target_compile_options(fn_hardening INTERFACE
+        $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>)
+endif()
 
 # Full RELRO, no executable stack, and no library the program does not call into.
 foreach(flag -z,relro -z,now -z,noexecstack --as-needed)
@@ -39,11 +54,12 @@ foreach(flag -z,relro -z,now -z,noexecstack --as-needed)
     endif()
 endforeach()
 
-if(FN_STATIC)
-    check_linker_flag(CXX -static-pie fn_ld_static_pie)
-    if(NOT fn_ld_static_pie)
-        message(FATAL_ERROR "FN_STATIC is on, but this toolchain cannot link a static PIE.")
+if(NOT FN_LINK STREQUAL "dynamic")
+    string(MAKE_C_IDENTIFIER "fn_ld_${FN_LINK}" ok)
+    check_linker_flag(CXX -${FN_LINK} ${ok})
+    if(NOT ${ok})
+        message(FATAL_ERROR "FN_LINK is ${FN_LINK}, but this toolchain cannot link that way.")
     endif()
     # As a link item it comes after CMake's own -pie, which would otherwise win.
-    target_link_libraries(fn_hardening INTERFACE -static-pie)
+    target_link_libraries(fn_hardening INTERFACE -${FN_LINK})
 endif()

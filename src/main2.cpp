@@ -1,10 +1,12 @@
 #include "main2.hpp"
 
-#include <cstdio>
+// The C header, which every C library provides, rather than <cstdio>, which comes with a C++
+// library: fn needs nothing of C++'s, and so builds against musl, which has none here.
+#include <stdio.h> // NOLINT(modernize-deprecated-headers)
 
 void fn()
 {
     // A failed write goes unreported by design, so the result is ignored on purpose. The text
     // holds no conversion, so it is safe as the format itself.
-    (void)std::printf("fn()");
+    (void)printf("fn()");
 }

@@ -1,7 +1,9 @@
-# Fails unless BINARY is a hardened ELF program: PIE, full RELRO, no executable stack, the
-# C library's checked output call (when FORTIFY), and libc as its only shared library (none,
-# and no interpreter, when STATIC).
-#   cmake -DREADELF=... -DBINARY=... -DSTATIC=ON|OFF -DFORTIFY=ON|OFF -P elf.cmake
+# Fails unless BINARY is a hardened ELF program, as LINK (dynamic, static-pie or static) allows:
+# full RELRO and no executable stack always; position-independent and bound at start unless
+# plainly static; the C library's checked output call when FORTIFY; as its only shared library,
+# libc when dynamic, none and no interpreter when static; and, when LIBC is musl, nothing of
+# glibc's.
+#   cmake -DREADELF=... -DBINARY=... -DLINK=... -DLIBC=glibc|musl -DFORTIFY=ON|OFF -P elf.cmake
 
 execute_process(
     COMMAND ${READELF} -W --file-header --program-headers --dynamic --syms ${BINARY}
@@ -17,13 +19,27 @@ macro(expect property regex)
         list(APPEND lost "${property}")
     endif()
 endmacro()
+macro(expect_no property regex)
+    if(elf MATCHES "${regex}")
+        list(APPEND lost "${property}")
+    endif()
+endmacro()
 
-expect("PIE" "Type: +DYN .*\\(FLAGS_1\\)[^\n]* PIE")
 expect("GNU_RELRO" "GNU_RELRO")
-expect("BIND_NOW" "\\(FLAGS\\)[^\n]*BIND_NOW|\\(FLAGS_1\\)[^\n]* NOW")
 expect("non-executable stack" "GNU_STACK[^\n]* RW +0x")
+if(LINK STREQUAL "static")
+    expect("a plain executable" "Type: +EXEC")
+    expect_no("no dynamic section" "\n +DYNAMIC ")
+else()
+    expect("PIE" "Type: +DYN .*\\(FLAGS_1\\)[^\n]* PIE")
+    expect("BIND_NOW" "\\(FLAGS\\)[^\n]*BIND_NOW|\\(FLAGS_1\\)[^\n]* NOW")
+endif()
 if(FORTIFY)
     expect("FORTIFY (__printf_chk)" "__printf_chk")
+endif()
+if(LIBC STREQUAL "musl")
+    expect("musl's start-up (__init_libc)" " __init_libc\n")
+    expect_no("nothing of glibc's" "GLIBC|_IO_stdin_used|_IO_2_1_stdout_|__libc_setup_tls")
 endif()
 
 string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*" needed_lines "${elf}")
@@ -32,20 +48,19 @@ foreach(line IN LISTS needed_lines)
     string(REGEX REPLACE ".*\\[(.*)\\].*" "\\1" library "${line}")
     list(APPEND needed "${library}")
 endforeach()
-if(STATIC)
-    set(want_needed "")
-    if(elf MATCHES "program interpreter")
-        list(APPEND lost "static (it has an interpreter)")
+if(LINK STREQUAL "dynamic")
+    if(NOT needed MATCHES "^libc\\.so\\.[0-9.]+$")
+        list(APPEND lost "NEEDED is [${needed}], not [libc.so.N]")
     endif()
 else()
-    set(want_needed "libc.so.6")
-endif()
-if(NOT needed STREQUAL want_needed)
-    list(APPEND lost "NEEDED is [${needed}], not [${want_needed}]")
+    expect_no("static (it has an interpreter)" "program interpreter")
+    if(needed)
+        list(APPEND lost "NEEDED is [${needed}], not []")
+    endif()
 endif()
 
 if(lost)
     list(JOIN lost ", " lost)
     message(FATAL_ERROR "${BINARY} lost: ${lost}")
 endif()
-message(STATUS "${BINARY}: PIE, RELRO, BIND_NOW, no executable stack, NEEDED [${needed}]")
+message(STATUS "${BINARY}: ${LINK}, RELRO, no executable stack, NEEDED [${needed}]")

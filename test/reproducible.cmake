@@ -1,6 +1,7 @@
 # Builds the sources twice, from trees at paths of different lengths, and fails unless the two
 # programs are byte for byte the same.
-#   cmake -DSOURCE=... -DWORK=... -DCXX=... -DBUILD_TYPE=... -P reproducible.cmake
+#   cmake -DSOURCE=... -DWORK=... -DCXX=... -DBUILD_TYPE=... [-DTOOLCHAIN=... -DTARGET=...]
+#         -P reproducible.cmake
 
 set(programs "")
 foreach(place a somewhere-else-entirely)
@@ -8,14 +9,24 @@ foreach(place a somewhere-else-entirely)
     file(REMOVE_RECURSE "${tree}")
     file(COPY "${SOURCE}/" DESTINATION "${tree}/source"
          PATTERN .git EXCLUDE PATTERN build EXCLUDE)
+    set(cross "")
+    if(TOOLCHAIN)
+        string(REPLACE "${SOURCE}/" "${tree}/source/" toolchain "${TOOLCHAIN}")
+        set(cross -DCMAKE_TOOLCHAIN_FILE=${toolchain})
+    endif()
+    if(TARGET)
+        list(APPEND cross -DFN_TARGET=${TARGET})
+    endif()
     execute_process(
         COMMAND ${CMAKE_COMMAND} -S "${tree}/source" -B "${tree}/build"
-                -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DBUILD_TESTING=OFF
+                -DCMAKE_CXX_COMPILER=${CXX} ${cross}
+                -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DBUILD_TESTING=OFF
         COMMAND_ERROR_IS_FATAL ANY
         OUTPUT_QUIET)
     execute_process(COMMAND ${CMAKE_COMMAND} --build "${tree}/build" --target fn
                     COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
-    list(APPEND programs "${tree}/build/fn")
+    file(GLOB program "${tree}/build/fn" "${tree}/build/fn.exe")
+    list(APPEND programs "${program}")
 endforeach()
 
 list(GET programs 0 first)

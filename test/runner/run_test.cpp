@@ -1,5 +1,10 @@
 // The built program, started as a real process with its standard streams set up for each case:
 // what reaches standard output, that standard error stays empty, and how the process ends.
+//
+//   fn_run_test [--skip=CASE:REASON]... [EMULATOR [ARG]...] PROGRAM
+//
+// A program built for another machine is started through its emulator. A case that cannot hold
+// for this program or emulator is named with --skip, and shows as skipped with the reason.
 
 #include <gtest/gtest.h>
 
@@ -10,19 +15,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-const char* program = nullptr;
+std::vector<std::string> command;           // the emulator, if any, then the program
+std::map<std::string, std::string> skipped; // case name to the reason
 
 // Long enough for a loaded machine; only a program that waits for input gets near it.
 constexpr auto hang_limit = std::chrono::seconds(20);
@@ -109,12 +118,20 @@ enum class In {
     waiting_pipe, // holds bytes, and its writer stays open: reading would take them or block
 };
 
+// A resource limit set for fn, as a rescue shell or a tight sandbox might.
+enum class Limit {
+    none,
+    address_space, // 1 MiB in all
+    descriptors,   // only 0, 1 and 2 can be open
+};
+
 struct Case {
     const char* name;
     Out out;
     In in;
     std::vector<std::string> args;
     bool empty_env;
+    Limit limit = Limit::none;
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c)
@@ -236,14 +253,19 @@ pid_t spawn(const Case& c, const Fd& in, const Fd& out, const Fd& err)
 {
     // Everything the child needs is built before fork: after it, only async-signal-safe calls.
     std::vector<char*> argv;
-    argv.reserve(c.args.size() + 2);
-    argv.push_back(const_cast<char*>(program));
+    argv.reserve(command.size() + c.args.size() + 1);
+    for (const std::string& a : command)
+        argv.push_back(const_cast<char*>(a.c_str()));
     for (const std::string& a : c.args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::array<char*, 1> no_env{nullptr};
     char** envp = c.empty_env ? no_env.data() : environ;
     const bool ignore_sigpipe = c.out == Out::reader_gone_sigpipe_ign;
+    const bool address_space = c.limit == Limit::address_space;
+    const int resource = address_space ? RLIMIT_AS : RLIMIT_NOFILE;
+    const rlim_t most = address_space ? rlim_t{1024} * 1024 : 3;
+    const rlimit limit{most, most};
 
     const pid_t pid = fork();
     if (pid != 0)
@@ -256,7 +278,9 @@ pid_t spawn(const Case& c, const Fd& in, const Fd& out, const Fd& err)
     if (dup2(err.get(), 2) < 0)
         _exit(setup_failed);
     (void)signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
-    execve(program, argv.data(), envp);
+    if (c.limit != Limit::none && setrlimit(resource, &limit) != 0)
+        _exit(setup_failed);
+    execve(argv[0], argv.data(), envp);
     _exit(exec_failed);
 }
 
@@ -358,14 +382,19 @@ const std::vector<Case> cases = {
 
     {"env_empty", Out::pipe, In::null, {}, true},
     {"env_empty_terminal", Out::terminal, In::terminal, {"x"}, true},
+
+    {"limit_address_space", Out::pipe, In::null, {}, false, Limit::address_space},
+    {"limit_descriptors", Out::pipe, In::null, {}, false, Limit::descriptors},
 };
 
 class RunFn : public testing::TestWithParam<Case> {};
 
 TEST_P(RunFn, WritesTheTextAndExits)
 {
-    ASSERT_NE(program, nullptr) << "pass the path of fn as the first argument";
+    ASSERT_FALSE(command.empty()) << "pass the path of fn, after its emulator if it has one";
     const Case& c = GetParam();
+    if (const auto skip = skipped.find(c.name); skip != skipped.end())
+        GTEST_SKIP() << skip->second;
     const Outcome r = run(c);
 
     ASSERT_FALSE(r.hung) << "fn did not end; is it waiting for input?";
@@ -416,7 +445,17 @@ int main(int argc, char** argv)
 {
     open_standard_descriptors();
     testing::InitGoogleTest(&argc, argv);
-    if (argc > 1)
-        program = argv[1];
+    constexpr std::string_view skip_option = "--skip=";
+    int arg = 1;
+    for (; arg < argc; ++arg) {
+        const std::string_view option = argv[arg];
+        if (option.substr(0, skip_option.size()) != skip_option)
+            break;
+        const std::string_view skip = option.substr(skip_option.size());
+        const std::size_t colon = skip.find(':');
+        skipped[std::string(skip.substr(0, colon))] =
+            colon == std::string_view::npos ? "" : skip.substr(colon + 1);
+    }
+    command.assign(argv + arg, argv + argc);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,59 @@
+# A Linux target from targets.txt, named by FN_TARGET (a cache variable, or the environment for
+# the cross preset): Debian's cross compiler for it, or this machine's compiler with musl's
+# headers and libraries for x86_64-linux-musl, and the emulator that runs its programs here.
+
+if(NOT FN_TARGET)
+    set(FN_TARGET "$ENV{FN_TARGET}")
+endif()
+set(FN_TARGET "${FN_TARGET}" CACHE STRING "The Linux target, a triplet from cmake/targets.txt")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES FN_TARGET)
+
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/targets.txt rows REGEX "^[^# ]")
+set(triplets "")
+foreach(row IN LISTS rows)
+    separate_arguments(row UNIX_COMMAND "${row}")
+    list(POP_FRONT row triplet link)
+    list(APPEND triplets ${triplet})
+    if(triplet STREQUAL FN_TARGET)
+        set(FN_LINK ${link})
+        set(runner ${row})
+    endif()
+endforeach()
+if(NOT DEFINED runner)
+    list(JOIN triplets " " triplets)
+    message(FATAL_ERROR "FN_TARGET is '${FN_TARGET}'; set it to one of: ${triplets}")
+endif()
+
+set(CMAKE_SYSTEM_NAME Linux)
+string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR ${FN_TARGET})
+
+if(FN_TARGET MATCHES "-musl$")
+    # Only the C library is musl's, so this machine's compiler does. Debian's C++ headers are
+    # made for glibc and musl has no C++ library: the program uses the C headers alone.
+    set(CMAKE_CXX_COMPILER g++)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
+                    OUTPUT_VARIABLE compiler_headers OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(CMAKE_CXX_FLAGS_INIT
+        "-nostdinc -isystem /usr/include/${FN_TARGET} -isystem ${compiler_headers}")
+    # -B puts musl's start files (rcrt1.o for a static PIE) and libc.a before glibc's.
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-B /usr/lib/${FN_TARGET}/")
+else()
+    set(CMAKE_CXX_COMPILER ${FN_TARGET}-g++)
+    set(CMAKE_FIND_ROOT_PATH /usr/${FN_TARGET})
+endif()
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+if(runner STREQUAL "-")
+    unset(CMAKE_CROSSCOMPILING_EMULATOR)
+else()
+    list(POP_FRONT runner emulator)
+    find_program(FN_EMULATOR_${emulator} ${emulator})
+    if(FN_EMULATOR_${emulator})
+        set(CMAKE_CROSSCOMPILING_EMULATOR ${FN_EMULATOR_${emulator}} ${runner})
+    else()
+        set(fn_missing_emulator ${emulator}) # the tests that run fn say so, as skipped
+    endif()
+endif()
