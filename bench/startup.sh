@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # What one run of fn costs beside programs that do as little, measured side by side in one go:
 # wall time (hyperfine), user-space instructions (callgrind: repeatable on a busy machine),
-# system calls and writes to standard output (strace), and peak RSS (GNU time).
-# It builds nothing; build first (the static row is left out unless that build exists).
+# system calls and writes to standard output (strace), peak RSS (GNU time), and size stripped.
+# It builds nothing; build first (the static and musl rows are left out unless those builds
+# exist).
 #
-#   bench/startup.sh [FN [STATIC_FN]]     defaults: build/release/fn build/static/fn
+#   bench/startup.sh [FN [STATIC_FN [MUSL_FN]]]
+#       defaults: build/release/fn build/static/fn build/musl/fn
 #   RUNS=N bench/startup.sh               hyperfine runs per program (default 3000)
 set -euo pipefail
 
 fn=${1:-build/release/fn}
 static=${2:-build/static/fn}
+musl=${3:-build/musl/fn}
 runs=${RUNS:-3000}
 
-for tool in hyperfine valgrind strace /usr/bin/time; do
+for tool in hyperfine valgrind strace /usr/bin/time strip; do
     command -v "$tool" >/dev/null ||
         { echo "needs $tool (Debian: apt-get install hyperfine valgrind strace time)" >&2; exit 2; }
 done
@@ -22,6 +25,7 @@ names=() commands=()
 add() { names+=("$1"); commands+=("$2"); }
 add "fn" "$(printf %q "$(realpath "$fn")")"
 [ -x "$static" ] && add "fn (static PIE)" "$(printf %q "$(realpath "$static")")"
+[ -x "$musl" ] && add "fn (musl static PIE)" "$(printf %q "$(realpath "$musl")")"
 base=${#commands[@]} # the row that the ratios divide by
 add "/bin/true" "/bin/true"
 add "printf 'fn()'" "/usr/bin/printf 'fn()'"
@@ -37,31 +41,35 @@ hyperfine -N --style none --warmup 300 --runs "$runs" --export-csv "$tmp/wall.cs
 # Rows in the order of the commands: the mean wall time is the second column.
 mapfile -t wall < <(tail -n +2 "$tmp/wall.csv" | cut -d, -f2)
 
-instr=() calls=() writes=() rss=()
+instr=() calls=() writes=() rss=() size=()
 for i in "${!commands[@]}"; do
     eval "argv=(${commands[$i]})" # the commands above are ours, quoted as a shell would
     instr[i]=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "${argv[@]}" \
         2>&1 >/dev/null | awk '/Collected/ { print $NF }')
     strace -f -c -o "$tmp/calls" "${argv[@]}" >/dev/null
     calls[i]=$(awk '$NF == "total" { print $4 }' "$tmp/calls")
-    strace -f -e trace=write -o "$tmp/writes$i" "${argv[@]}" >/dev/null
-    writes[i]=$(grep -c '^[0-9]* *write(1, ' "$tmp/writes$i" || true)
+    strace -f -e trace=write,writev -o "$tmp/writes$i" "${argv[@]}" >/dev/null
+    writes[i]=$(grep -cE '^[0-9]* *writev?\(1, ' "$tmp/writes$i" || true)
     /usr/bin/time -f %M -o "$tmp/rss" "${argv[@]}" >/dev/null
     rss[i]=$(cat "$tmp/rss")
+    strip -o "$tmp/stripped" "$(command -v "${argv[0]}")"
+    size[i]=$(stat -c %s "$tmp/stripped")
 done
 
 echo "$(date -u +%Y-%m-%d), $(nproc) cores, $(uname -m), $runs runs each"
 echo
-echo "| program | wall mean | × true | instructions | × true | syscalls | writes to fd 1 | peak RSS |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+echo "| program | wall mean | × true | instructions | × true | syscalls | writes to fd 1 | peak RSS | stripped |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
 for i in "${!commands[@]}"; do
     awk -v name="${names[i]}" -v w="${wall[i]}" -v wb="${wall[base]}" \
         -v n="${instr[i]}" -v nb="${instr[base]}" -v s="${calls[i]}" -v o="${writes[i]}" \
-        -v r="${rss[i]}" 'BEGIN {
-            printf "| %s | %.0f µs | %.2f | %d | %.2f | %d | %d | %d KiB |\n",
-                name, w * 1e6, w / wb, n, n / nb, s, o, r
+        -v r="${rss[i]}" -v z="${size[i]}" 'BEGIN {
+            printf "| %s | %.0f µs | %.2f | %d | %.3f | %d | %d | %d KiB | %.1f KiB |\n",
+                name, w * 1e6, w / wb, n, n / nb, s, o, r, z / 1024
         }'
 done
 echo
-echo "fn's writes:"
-sed -n 's/^[0-9]* *\(write(.*\)/    \1/p' "$tmp/writes0"
+for ((i = 0; i < base; i++)); do
+    echo "${names[i]}: its writes"
+    sed -nE 's/^[0-9]* *(writev?\(.*)/    \1/p' "$tmp/writes$i"
+done

@@ -23,6 +23,8 @@ if(CMAKE_CXX_LINK_PIE_SUPPORTED AND NOT FN_LINK STREQUAL "static")
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 endif()
 
+# A flag the target cannot honour is taken with a warning only (on hppa, say): refuse those.
+set(CMAKE_REQUIRED_FLAGS -Werror)
 foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
     string(MAKE_C_IDENTIFIER "fn_cxx${flag}" ok)
     check_cxx_compiler_flag(${flag} ${ok})
@@ -30,6 +32,7 @@ foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
         target_compile_options(fn_hardening INTERFACE ${flag})
     endif()
 endforeach()
+unset(CMAKE_REQUIRED_FLAGS)
 
 # The C library's checked variants need the optimiser; the toolchain may predefine a level.
 # Glibc has them; musl has none, and would take the macro without a word.
