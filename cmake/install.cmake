@@ -1,10 +1,16 @@
-# What `cmake --install` lays out: the program, its manual and its documents.
+# What `cmake --install` lays out: the program, its manual and its documents; on Windows, the
+# program and its documents side by side, as a zip of them unpacks.
 
 include(GNUInstallDirs)
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+if(WIN32)
+    install(TARGETS fn RUNTIME DESTINATION . COMPONENT program)
+    install(FILES README.md LICENSE DESTINATION . COMPONENT docs)
+    return()
+endif()
 install(TARGETS fn RUNTIME COMPONENT program)
 install(FILES fn.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT docs)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)

@@ -1,6 +1,8 @@
 # cpack makes fn-VERSION-Linux.tar.gz from the plain install, and, where dpkg's tools are
 # installed, fn_VERSION_ARCH.deb laid out as Debian's policy asks: the program stripped, the
-# manual and changelog gzipped, and a copyright file in place of the bare license.
+# manual and changelog gzipped, and a copyright file in place of the bare license; where rpm's
+# are, fn-VERSION-1.ARCH.rpm, laid out as Fedora's guidelines ask. A build for another target
+# makes fn-VERSION-TARGET.tar.gz (a zip for Windows), the binary that a release ships for it.
 
 set(CPACK_PACKAGE_NAME fn)
 set(CPACK_PACKAGE_VENDOR "The fn developers")
@@ -15,32 +17,48 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR TGZ)
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME fn-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-windows)
+elseif(FN_TARGET)
+    set(CPACK_PACKAGE_FILE_NAME fn-${PROJECT_VERSION}-${FN_TARGET})
+endif()
 
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+find_program(RPMBUILD rpmbuild)
 find_program(GZIP gzip)
-set(fn_deb ON) # include(CPack) leaves CPACK_GENERATOR changed, so this tells the tests
-if(CMAKE_CROSSCOMPILING OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    set(fn_deb OFF) # dpkg-shlibdeps resolves libraries of this machine's architecture only
-elseif(NOT DPKG_SHLIBDEPS OR NOT GZIP)
-    message(STATUS "No dpkg-shlibdeps or gzip (Debian: dpkg-dev): cpack makes no .deb")
-    set(fn_deb OFF)
-endif()
-if(NOT fn_deb)
+# include(CPack) leaves CPACK_GENERATOR changed, so these tell the tests.
+set(fn_deb OFF)
+set(fn_rpm OFF)
+if(CMAKE_CROSSCOMPILING OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT GZIP)
+    # dpkg-shlibdeps resolves libraries of this machine's architecture only.
     include(CPack)
     return()
 endif()
+if(DPKG_SHLIBDEPS)
+    set(fn_deb ON)
+    list(APPEND CPACK_GENERATOR DEB)
+else()
+    message(STATUS "No dpkg-shlibdeps (Debian: dpkg-dev): cpack makes no .deb")
+endif()
+if(RPMBUILD)
+    set(fn_rpm ON)
+    list(APPEND CPACK_GENERATOR RPM)
+else()
+    message(STATUS "No rpmbuild (Debian: rpm): cpack makes no .rpm")
+endif()
 
-list(APPEND CPACK_GENERATOR DEB)
+# Each package takes the program and the documents laid out for it below, which plain installs
+# leave out; cpack picks the component for the generator it runs.
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package-components.cmake)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-
-# The .deb takes the program and the Debian documents below, which plain installs leave out.
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-set(CPACK_COMPONENTS_ALL program debian)
 
 set(debian ${PROJECT_BINARY_DIR}/debian)
 
@@ -77,9 +95,37 @@ add_custom_command(
     VERBATIM)
 add_custom_target(fn_debian_docs ALL DEPENDS ${debian}/fn.1.gz ${debian}/changelog.gz)
 
-install(FILES ${debian}/fn.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${debian}/copyright ${debian}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+
+# The RPM: Fedora's names and tags, the license where %license puts it, and the build's host
+# and time taken from nothing but the sources.
+set(CPACK_RPM_COMPONENT_INSTALL ON)
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 0 1 first)
+string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 1 -1 rest)
+string(TOUPPER "${first}" first)
+set(CPACK_RPM_PACKAGE_SUMMARY "${first}${rest}") # Fedora's summaries start with a capital
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+    /usr/share/man /usr/share/man/man1 /usr/share/licenses)
+string(JOIN "\n" CPACK_RPM_SPEC_MORE_DEFINE
+    "%define packager ${CPACK_PACKAGE_CONTACT}"
+    "%define _buildhost reproducible"
+    "%define use_source_date_epoch_as_buildtime 1"
+    "%define clamp_mtime_to_source_date_epoch 1"
+    "%define _build_id_links none")
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/fn
+        COMPONENT rpm EXCLUDE_FROM_ALL)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT rpm EXCLUDE_FROM_ALL)
+
+# Both packages take the manual gzipped.
+foreach(component debian rpm)
+    install(FILES ${debian}/fn.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component} EXCLUDE_FROM_ALL)
+endforeach()
 
 include(CPack)
