@@ -1,6 +1,7 @@
 # Installs the build, or packs it, and fails unless exactly the expected files come out.
 #   cmake -DBUILD=... -DWORK=... -DCONFIG=... -DMODE=install -P layout.cmake
 #   cmake -DBUILD=... -DWORK=... -DCONFIG=... -DMODE=package -DNAME=fn -DVERSION=... -P layout.cmake
+#   cmake -DWORK=... -DFILES=... -DMODE=release -P layout.cmake
 # What it lays out stays in WORK for the tests that run the program from there.
 
 function(expect_tree root)
@@ -23,9 +24,14 @@ function(run)
     endif()
 endfunction()
 
-file(REMOVE_RECURSE "${WORK}")
 set(plain bin/fn share/doc/fn/LICENSE share/doc/fn/README.md share/man/man1/fn.1)
 
+if(MODE STREQUAL "release")
+    expect_tree("${WORK}" ${FILES})
+    return()
+endif()
+
+file(REMOVE_RECURSE "${WORK}")
 if(MODE STREQUAL "install")
     run(${CMAKE_COMMAND} --install "${BUILD}" --config "${CONFIG}" --prefix "${WORK}")
     expect_tree("${WORK}" ${plain})
@@ -45,6 +51,13 @@ elseif(MODE STREQUAL "package")
     expect_tree("${WORK}/deb" usr/bin/fn usr/share/doc/fn/changelog.gz
                 usr/share/doc/fn/copyright usr/share/man/man1/fn.1.gz)
     file(COPY_FILE "${deb}" "${WORK}/fn.deb")
+
+    file(GLOB rpm "${WORK}/${NAME}-${VERSION}-*.rpm")
+    if(rpm) # where rpmbuild is installed
+        file(ARCHIVE_EXTRACT INPUT "${rpm}" DESTINATION "${WORK}/rpm")
+        expect_tree("${WORK}/rpm" usr/bin/fn usr/share/doc/fn/README.md
+                    usr/share/licenses/fn/LICENSE usr/share/man/man1/fn.1.gz)
+    endif()
 else()
     message(FATAL_ERROR "MODE is install or package")
 endif()

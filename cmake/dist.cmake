@@ -1,0 +1,187 @@
+# The release, for `cmake --workflow --preset dist`: every target of targets.txt and Windows is
+# built (in the same folders as their own presets, so a build already made is reused), each
+# artifact of this version is packed, and build/dist receives them with SHA256SUMS, and nothing
+# else. Everything is packed at one time taken from the sources, under a fixed umask, time zone
+# and locale, so that the same commit gives the same files whoever builds it, where and when.
+
+include(targets)
+find_package(Git QUIET)
+
+set(dist_dir ${PROJECT_SOURCE_DIR}/build/dist)
+set(packs ${PROJECT_BINARY_DIR}/packs)
+file(MAKE_DIRECTORY ${packs})
+set(version ${PROJECT_VERSION})
+
+# What a release needs that this machine may lack, as the Debian packages that bring it.
+set(lacking "")
+foreach(target IN LISTS fn_targets)
+    if(target MATCHES "-musl$")
+        if(NOT EXISTS /usr/lib/${target}/rcrt1.o)
+            list(APPEND lacking musl-tools)
+        endif()
+    elseif(NOT EXISTS /usr/bin/${target}-g++)
+        list(APPEND lacking g++-${target})
+    endif()
+endforeach()
+foreach(need "x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix"
+             "dpkg-shlibdeps:dpkg-dev" "rpmbuild:rpm" "git:git" "fakeroot:fakeroot")
+    string(REPLACE ":" ";" need "${need}")
+    list(GET need 0 program)
+    list(GET need 1 package)
+    find_program(fn_dist_${program} ${program})
+    if(NOT fn_dist_${program})
+        list(APPEND lacking ${package})
+    endif()
+endforeach()
+if(lacking)
+    list(JOIN lacking " " lacking)
+    message(FATAL_ERROR "A release needs what this machine lacks; on Debian: "
+                        "apt-get install ${lacking}")
+endif()
+execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} rev-parse --show-toplevel
+                OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE not_git)
+if(not_git OR NOT top STREQUAL PROJECT_SOURCE_DIR)
+    message(FATAL_ERROR "The source release is made from a git checkout of fn")
+endif()
+execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} status --porcelain
+                                          --untracked-files=no
+                OUTPUT_VARIABLE changed)
+if(changed)
+    message(WARNING "The source release is made from the last commit, which lacks these "
+                    "changes:\n${changed}")
+endif()
+
+# The release's time: the last entry of the changelog, unless SOURCE_DATE_EPOCH says otherwise.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(epoch $ENV{SOURCE_DATE_EPOCH})
+else()
+    file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog.in trailers REGEX "^ -- ")
+    list(GET trailers 0 trailer)
+    string(REGEX REPLACE "^ -- .*  " "" changelog_date "${trailer}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C date -u -d "${changelog_date}" +%s
+                    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+                    COMMAND_ERROR_IS_FATAL ANY)
+endif()
+message(STATUS "The release's time: ${epoch}")
+
+# The archives record each file's owner, which fakeroot makes root for any builder.
+set(fixed ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch} TZ=UTC LC_ALL=C
+          ${fn_dist_fakeroot} sh -c "umask 022 && exec \"$@\"" fixed)
+
+set(steps "")
+set(artifacts "")
+set(artifact_builds "") # the build whose suite runs the program of each artifact, in order
+foreach(target IN LISTS fn_targets ITEMS windows)
+    if(target STREQUAL "windows")
+        set(preset windows)
+        set(build ${PROJECT_SOURCE_DIR}/build/windows)
+        set(file fn-${version}-x86_64-windows.zip)
+    else()
+        set(preset cross)
+        set(build ${PROJECT_SOURCE_DIR}/build/cross-${target})
+        set(file fn-${version}-${target}.tar.gz)
+    endif()
+    # Always run: each build knows best whether it is up to date.
+    add_custom_target(dist_${target}
+        COMMAND ${fixed} ${CMAKE_COMMAND} -E env FN_TARGET=${target}
+                ${CMAKE_COMMAND} --preset ${preset} --log-level=WARNING
+        COMMAND ${fixed} ${CMAKE_COMMAND} --build ${build} --target fn
+        COMMAND ${fixed} ${CMAKE_CPACK_COMMAND} --config ${build}/CPackConfig.cmake
+                -B ${packs}/${target}
+        COMMAND ${CMAKE_COMMAND} -E copy ${packs}/${target}/${file} ${packs}/${file}
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+        COMMENT "Building and packing fn for ${target}"
+        VERBATIM)
+    list(APPEND steps dist_${target})
+    list(APPEND artifacts ${file})
+    list(APPEND artifact_builds ${build})
+endforeach()
+
+# This machine's packages, from this build.
+set(deb fn_${version}_amd64.deb)
+set(rpm fn-${version}-1.x86_64.rpm)
+add_custom_target(dist_native
+    COMMAND ${fixed} ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
+            -G "DEB;RPM" -B ${packs}/native
+    COMMAND ${CMAKE_COMMAND} -E copy ${packs}/native/${deb} ${packs}/native/${rpm} ${packs}
+    DEPENDS fn fn_debian_docs
+    COMMENT "Packing fn as a .deb and an .rpm"
+    VERBATIM)
+list(APPEND steps dist_native)
+list(APPEND artifacts ${deb} ${rpm})
+list(APPEND artifact_builds ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR})
+
+# The sources, as the last commit holds them, then the release.
+set(source fn-${version}.tar.gz)
+list(APPEND artifacts ${source})
+list(APPEND artifact_builds "")
+list(TRANSFORM artifacts PREPEND ${packs}/ OUTPUT_VARIABLE packed)
+add_custom_target(dist
+    COMMAND ${fixed} ${GIT_EXECUTABLE} -c tar.umask=0022 archive --format=tar.gz
+            --prefix=fn-${version}/ -o ${packs}/${source} HEAD
+    COMMAND ${CMAKE_COMMAND} -DDIR=${dist_dir} "-DFILES=${packed}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/sha256sums.cmake
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    COMMENT "Writing the release to ${dist_dir}"
+    VERBATIM)
+add_dependencies(dist ${steps})
+
+# The release's tests, in the test step of the dist workflow.
+if(NOT BUILD_TESTING OR NOT TARGET fn_run_test)
+    return()
+endif()
+set(tests ${PROJECT_SOURCE_DIR}/test)
+set(work ${PROJECT_BINARY_DIR}/release-tests)
+
+add_test(NAME release_files
+         COMMAND ${CMAKE_COMMAND} -DMODE=release -DWORK=${dist_dir}
+                 "-DFILES=${artifacts};SHA256SUMS" -P ${tests}/layout.cmake)
+find_program(SHA256SUM sha256sum)
+if(SHA256SUM)
+    add_test(NAME release_sha256sums COMMAND ${SHA256SUM} -c --strict SHA256SUMS
+             WORKING_DIRECTORY ${dist_dir})
+else()
+    fn_skipped_test(release_sha256sums sha256sum)
+endif()
+
+# Each artifact as a user gets it: unpacked, its program run through the whole process suite.
+foreach(file build IN ZIP_LISTS artifacts artifact_builds)
+    if(NOT build)
+        continue() # the sources: built and tested below
+    endif()
+    add_test(NAME release_runs_${file}
+             COMMAND ${CMAKE_COMMAND} -DARTIFACT=${dist_dir}/${file} -DBUILD=${build}
+                     -DRUNNER=$<TARGET_FILE:fn_run_test> -DWORK=${work}/${file}
+                     -P ${tests}/artifact.cmake)
+    set_tests_properties(release_runs_${file} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
+endforeach()
+
+add_test(NAME release_source_builds
+         COMMAND ${CMAKE_COMMAND} -DARCHIVE=${dist_dir}/${source} -DNAME=fn-${version}
+                 -DWORK=${work}/source -P ${tests}/source.cmake)
+
+find_program(LINTIAN lintian)
+if(LINTIAN)
+    add_test(NAME release_lintian COMMAND ${LINTIAN} --fail-on error,warning ${dist_dir}/${deb})
+else()
+    fn_skipped_test(release_lintian lintian)
+endif()
+find_program(RPMLINT rpmlint)
+if(RPMLINT)
+    add_test(NAME release_rpmlint
+             COMMAND ${RPMLINT} -r ${PROJECT_SOURCE_DIR}/packaging/fn.rpmlintrc ${dist_dir}/${rpm})
+    set_tests_properties(release_rpmlint PROPERTIES
+                         PASS_REGULAR_EXPRESSION " 0 errors, 0 warnings")
+else()
+    fn_skipped_test(release_rpmlint rpmlint)
+endif()
+
+find_program(DIFFOSCOPE diffoscope)
+add_test(NAME release_reproducible
+         COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DDIST=${dist_dir}
+                 -DWORK=${work}/again -DDIFFOSCOPE=${DIFFOSCOPE}
+                 -P ${tests}/release-twice.cmake)
+set_tests_properties(release_reproducible PROPERTIES TIMEOUT 3600)
+if(NOT DIFFOSCOPE)
+    message(STATUS "No diffoscope: release_reproducible can only tell which files differ")
+endif()
