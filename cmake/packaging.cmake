@@ -27,9 +27,7 @@ endif()
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(RPMBUILD rpmbuild)
 find_program(GZIP gzip)
-# include(CPack) leaves CPACK_GENERATOR changed, so these tell the tests.
-set(fn_deb OFF)
-set(fn_rpm OFF)
+set(fn_deb OFF) # include(CPack) leaves CPACK_GENERATOR changed, so this tells the tests
 if(CMAKE_CROSSCOMPILING OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT GZIP)
     # dpkg-shlibdeps resolves libraries of this machine's architecture only.
     include(CPack)
@@ -42,7 +40,6 @@ else()
     message(STATUS "No dpkg-shlibdeps (Debian: dpkg-dev): cpack makes no .deb")
 endif()
 if(RPMBUILD)
-    set(fn_rpm ON)
     list(APPEND CPACK_GENERATOR RPM)
 else()
     message(STATUS "No rpmbuild (Debian: rpm): cpack makes no .rpm")
