@@ -73,18 +73,17 @@ set(artifacts "")
 set(artifact_builds "") # the build whose suite runs the program of each artifact, in order
 foreach(target IN LISTS fn_targets ITEMS windows)
     if(target STREQUAL "windows")
-        set(preset windows)
+        set(configure --preset windows)
         set(build ${PROJECT_SOURCE_DIR}/build/windows)
         set(file fn-${version}-x86_64-windows.zip)
     else()
-        set(preset cross)
+        set(configure -E env FN_TARGET=${target} ${CMAKE_COMMAND} --preset cross)
         set(build ${PROJECT_SOURCE_DIR}/build/cross-${target})
         set(file fn-${version}-${target}.tar.gz)
     endif()
     # Always run: each build knows best whether it is up to date.
     add_custom_target(dist_${target}
-        COMMAND ${fixed} ${CMAKE_COMMAND} -E env FN_TARGET=${target}
-                ${CMAKE_COMMAND} --preset ${preset} --log-level=WARNING
+        COMMAND ${fixed} ${CMAKE_COMMAND} ${configure} --log-level=WARNING
         COMMAND ${fixed} ${CMAKE_COMMAND} --build ${build} --target fn
         COMMAND ${fixed} ${CMAKE_CPACK_COMMAND} --config ${build}/CPackConfig.cmake
                 -B ${packs}/${target}
