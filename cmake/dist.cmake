@@ -40,7 +40,12 @@ if(lacking)
 endif()
 execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} rev-parse --show-toplevel
                 OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE not_git)
-if(not_git OR NOT top STREQUAL PROJECT_SOURCE_DIR)
+# Compared as real paths: a checkout reached through a link is still one.
+file(REAL_PATH ${PROJECT_SOURCE_DIR} real_source)
+if(NOT not_git)
+    file(REAL_PATH "${top}" top)
+endif()
+if(not_git OR NOT top STREQUAL real_source)
     message(FATAL_ERROR "The source release is made from a git checkout of fn")
 endif()
 execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} status --porcelain

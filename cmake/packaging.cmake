@@ -16,6 +16,7 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "command must produce that exact text.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package-staged.cmake)
 set(CPACK_GENERATOR TGZ)
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
@@ -98,6 +99,16 @@ install(FILES ${debian}/copyright ${debian}/changelog.gz
 # The RPM: Fedora's names and tags, the license where %license puts it, and the build's host
 # and time taken from nothing but the sources.
 set(CPACK_RPM_COMPONENT_INSTALL ON)
+# rpmbuild cannot take a path with a space; cpack reaches such a folder through a link in here.
+set(CPACK_FN_LINKS_DIR "$ENV{TMPDIR}")
+if(NOT CPACK_FN_LINKS_DIR)
+    set(CPACK_FN_LINKS_DIR /tmp)
+endif()
+if(PROJECT_BINARY_DIR MATCHES " " AND CPACK_FN_LINKS_DIR MATCHES " ")
+    message(STATUS "The build folder and ${CPACK_FN_LINKS_DIR} have spaces, which rpmbuild "
+                   "cannot take: cpack makes no .rpm")
+    list(REMOVE_ITEM CPACK_GENERATOR RPM)
+endif()
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_RELEASE 1)
 set(CPACK_RPM_PACKAGE_LICENSE MIT)

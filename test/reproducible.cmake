@@ -23,9 +23,17 @@ foreach(place a somewhere-else-entirely)
                 -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DBUILD_TESTING=OFF
         COMMAND_ERROR_IS_FATAL ANY
         OUTPUT_QUIET)
+    # A multi-config generator takes the type here, and puts the program in a folder of it.
     execute_process(COMMAND ${CMAKE_COMMAND} --build "${tree}/build" --target fn
+                            --config ${BUILD_TYPE}
                     COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
-    file(GLOB program "${tree}/build/fn" "${tree}/build/fn.exe")
+    file(GLOB program "${tree}/build/fn" "${tree}/build/fn.exe"
+                      "${tree}/build/${BUILD_TYPE}/fn" "${tree}/build/${BUILD_TYPE}/fn.exe")
+    list(LENGTH program found)
+    if(NOT found EQUAL 1)
+        message(FATAL_ERROR "The ${BUILD_TYPE} build in ${tree}/build has ${found} programs "
+                            "where one was expected: [${program}]")
+    endif()
     list(APPEND programs "${program}")
 endforeach()
 
