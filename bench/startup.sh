@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
 # What one run of fn costs beside programs that do as little, measured side by side in one go:
 # wall time (hyperfine), user-space instructions (callgrind: repeatable on a busy machine),
 # system calls and writes to standard output (strace), peak RSS (GNU time), and size stripped.

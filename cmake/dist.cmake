@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
 # The release, for `cmake --workflow --preset dist`: every target of targets.txt and Windows is
 # built (in the same folders as their own presets, so a build already made is reused), each
 # artifact of this version is packed, and build/dist receives them with SHA256SUMS, and nothing
@@ -15,16 +18,20 @@ set(version ${PROJECT_VERSION})
 # What a release needs that this machine may lack, as the Debian packages that bring it.
 set(lacking "")
 foreach(target IN LISTS fn_targets)
-    if(target MATCHES "-musl$")
-        if(NOT EXISTS /usr/lib/${target}/rcrt1.o)
-            list(APPEND lacking musl-tools)
-        endif()
-    elseif(NOT EXISTS /usr/bin/${target}-g++)
-        list(APPEND lacking g++-${target})
+    string(REGEX REPLACE "-g\\+\\+$" "" triplet ${fn_target_${target}_compiler})
+    find_program(fn_dist_${triplet} ${triplet}-g++)
+    if(NOT fn_dist_${triplet})
+        list(APPEND lacking g++-${triplet})
+    endif()
+    if(target MATCHES "-musl" AND NOT EXISTS /usr/lib/${target}/libc.a)
+        execute_process(COMMAND dpkg-architecture -t ${triplet} -qDEB_HOST_ARCH
+                        OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+        list(APPEND lacking musl-dev:${arch})
     endif()
 endforeach()
 foreach(need "x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix"
-             "dpkg-shlibdeps:dpkg-dev" "rpmbuild:rpm" "git:git" "fakeroot:fakeroot")
+             "dpkg-shlibdeps:dpkg-dev" "dpkg-query:dpkg" "rpmbuild:rpm" "git:git"
+             "fakeroot:fakeroot")
     string(REPLACE ":" ";" need "${need}")
     list(GET need 0 program)
     list(GET need 1 package)
@@ -115,16 +122,62 @@ list(APPEND steps dist_native)
 list(APPEND artifacts ${deb} ${rpm})
 list(APPEND artifact_builds ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR})
 
-# The sources, as the last commit holds them, then the release.
+# The sources, as the last commit holds them; what the release is made of, and what made it;
+# then the release, signed where a key is named.
 set(source fn-${version}.tar.gz)
 list(APPEND artifacts ${source})
 list(APPEND artifact_builds "")
 list(TRANSFORM artifacts PREPEND ${packs}/ OUTPUT_VARIABLE packed)
+set(builds "")
+foreach(build IN LISTS artifact_builds)
+    if(NOT build)
+        set(build -)
+    endif()
+    list(APPEND builds ${build})
+endforeach()
+set(sbom fn-${version}.cdx.json)
+set(buildinfo fn-${version}.buildinfo)
+find_program(fn_dist_gzip gzip)
+find_program(fn_dist_dpkg-deb dpkg-deb)
+set(tools ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${GIT_EXECUTABLE} ${fn_dist_fakeroot}
+          ${fn_dist_gzip} ${fn_dist_dpkg-deb} ${fn_dist_dpkg-shlibdeps} ${fn_dist_rpmbuild})
+
+set(signing_key "$ENV{FN_SIGNING_KEY}")
+set(sign_source "")
+set(sign_sums "")
+set(signatures "")
+if(signing_key)
+    find_program(GPG gpg)
+    if(NOT GPG)
+        message(FATAL_ERROR "FN_SIGNING_KEY is set, but gpg is missing; on Debian: "
+                            "apt-get install gpg")
+    endif()
+    message(STATUS "The release is signed by ${signing_key}")
+    set(gpg ${GPG} --batch --yes --local-user ${signing_key} --armor --detach-sign)
+    set(sign_source COMMAND ${gpg} --output ${packs}/${source}.asc ${packs}/${source})
+    set(sign_sums COMMAND ${gpg} --output ${dist_dir}/SHA256SUMS.asc ${dist_dir}/SHA256SUMS)
+    set(signatures ${source}.asc SHA256SUMS.asc)
+else()
+    message(STATUS "The release is not signed: FN_SIGNING_KEY names no key")
+endif()
+
+set(listed ${packed} ${packs}/${sbom} ${packs}/${buildinfo})
+if(signing_key)
+    list(APPEND listed ${packs}/${source}.asc)
+endif()
 add_custom_target(dist
     COMMAND ${fixed} ${GIT_EXECUTABLE} -c tar.umask=0022 archive --format=tar.gz
             --prefix=fn-${version}/ -o ${packs}/${source} HEAD
-    COMMAND ${CMAKE_COMMAND} -DDIR=${dist_dir} "-DFILES=${packed}"
+    ${sign_source}
+    COMMAND ${fixed} ${CMAKE_COMMAND} -DOUT=${packs}/${sbom} -DVERSION=${version}
+            -DGIT=${GIT_EXECUTABLE} -DLICENSE=${CPACK_RPM_PACKAGE_LICENSE}
+            "-DFILES=${packed}" "-DBUILDS=${builds}" -P ${PROJECT_SOURCE_DIR}/cmake/sbom.cmake
+    COMMAND ${fixed} ${CMAKE_COMMAND} -DOUT=${packs}/${buildinfo} -DVERSION=${version}
+            "-DFILES=${packed};${packs}/${sbom}" "-DBUILDS=${builds}" "-DTOOLS=${tools}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/buildinfo.cmake
+    COMMAND ${CMAKE_COMMAND} -DDIR=${dist_dir} "-DFILES=${listed}"
             -P ${PROJECT_SOURCE_DIR}/cmake/sha256sums.cmake
+    ${sign_sums}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Writing the release to ${dist_dir}"
     VERBATIM)
@@ -139,7 +192,8 @@ set(work ${PROJECT_BINARY_DIR}/release-tests)
 
 add_test(NAME release_files
          COMMAND ${CMAKE_COMMAND} -DMODE=release -DWORK=${dist_dir}
-                 "-DFILES=${artifacts};SHA256SUMS" -P ${tests}/layout.cmake)
+                 "-DFILES=${artifacts};${sbom};${buildinfo};SHA256SUMS;${signatures}"
+                 -P ${tests}/layout.cmake)
 find_program(SHA256SUM sha256sum)
 if(SHA256SUM)
     add_test(NAME release_sha256sums COMMAND ${SHA256SUM} -c --strict SHA256SUMS
@@ -156,9 +210,42 @@ foreach(file build IN ZIP_LISTS artifacts artifact_builds)
     add_test(NAME release_runs_${file}
              COMMAND ${CMAKE_COMMAND} -DARTIFACT=${dist_dir}/${file} -DBUILD=${build}
                      -DRUNNER=$<TARGET_FILE:fn_run_test> -DWORK=${work}/${file}
+                     -DTABLE=${PROJECT_SOURCE_DIR}/cmake/licenses.txt
+                     -DNOTICES_SCRIPT=${PROJECT_SOURCE_DIR}/cmake/notices.cmake
                      -P ${tests}/artifact.cmake)
-    set_tests_properties(release_runs_${file} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
+    set_tests_properties(release_runs_${file} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: "
+                                                        FIXTURES_SETUP unpacked)
 endforeach()
+
+# The SBOM, against the official schema (with the CycloneDX library, from the lock file) and
+# against the release; the .buildinfo, against the files and this machine's packages.
+find_program(NPM npm)
+find_program(NODE node)
+set(checker ${PROJECT_BINARY_DIR}/sbom-check)
+if(NPM AND NODE)
+    foreach(name package.json package-lock.json validate.mjs)
+        configure_file(${tests}/sbom/${name} ${checker}/${name} COPYONLY)
+    endforeach()
+    add_test(NAME release_sbom_checker
+             COMMAND ${NPM} ci --no-audit --no-fund --loglevel=error
+             WORKING_DIRECTORY ${checker})
+    set_tests_properties(release_sbom_checker PROPERTIES FIXTURES_SETUP sbom_checker)
+    add_test(NAME release_sbom_schema COMMAND ${NODE} validate.mjs ${dist_dir}/${sbom}
+             WORKING_DIRECTORY ${checker})
+    set_tests_properties(release_sbom_schema PROPERTIES FIXTURES_REQUIRED sbom_checker)
+else()
+    fn_skipped_test(release_sbom_schema "node and npm")
+endif()
+add_test(NAME release_sbom_contents
+         COMMAND ${CMAKE_COMMAND} -DSBOM=${dist_dir}/${sbom} -DDIST=${dist_dir}
+                 -DUNPACKED=${work} -P ${tests}/sbom.cmake)
+set_tests_properties(release_sbom_contents PROPERTIES FIXTURES_REQUIRED unpacked)
+set(program_builds ${artifact_builds})
+list(FILTER program_builds EXCLUDE REGEX "^$")
+list(REMOVE_DUPLICATES program_builds)
+add_test(NAME release_buildinfo
+         COMMAND ${CMAKE_COMMAND} -DBUILDINFO=${dist_dir}/${buildinfo} -DDIST=${dist_dir}
+                 "-DBUILDS=${program_builds}" -P ${tests}/buildinfo.cmake)
 
 add_test(NAME release_source_builds
          COMMAND ${CMAKE_COMMAND} -DARCHIVE=${dist_dir}/${source} -DNAME=fn-${version}

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
 # fn_hardening: what a Linux distribution would turn on for a program, each flag only where the
 # toolchain takes it. ELF only: other formats have their own defaults and flags.
 

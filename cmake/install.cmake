@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
 # What `cmake --install` lays out: the program, its manual and its documents; on Windows, the
 # program and its documents side by side, as a zip of them unpacks.
 
@@ -9,8 +12,11 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 if(WIN32)
     install(TARGETS fn RUNTIME DESTINATION . COMPONENT program)
     install(FILES README.md LICENSE DESTINATION . COMPONENT docs)
+    install(DIRECTORY ${fn_notices}/ DESTINATION . COMPONENT docs)
     return()
 endif()
 install(TARGETS fn RUNTIME COMPONENT program)
 install(FILES fn.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT docs)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
+# The licenses of what the link put into fn (third-party/NAME/copyright), where it needs any.
+install(DIRECTORY ${fn_notices}/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)

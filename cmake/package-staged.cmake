@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
 # Run by cpack on each package's staged files before it packs them: the folders that the install
 # made take the package's modes, since mkdir left them as the builder's umask allowed.
 file(GLOB_RECURSE staged LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")

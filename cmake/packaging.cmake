@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
 # cpack makes fn-VERSION-Linux.tar.gz from the plain install, and, where dpkg's tools are
 # installed, fn_VERSION_ARCH.deb laid out as Debian's policy asks: the program stripped, the
 # manual and changelog gzipped, and a copyright file in place of the bare license; where rpm's

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
 # Puts FILES, and nothing else, into DIR, with SHA256SUMS listing them as `sha256sum -c` reads.
 #   cmake -DDIR=... -DFILES=a;b;... -P sha256sums.cmake
 file(REMOVE_RECURSE "${DIR}")

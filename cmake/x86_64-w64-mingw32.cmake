@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
 # 64-bit Windows, with Debian's MinGW-w64 (POSIX threads variant); CTest runs the programs under
 # Wine, in a prefix of the build's own, quietly and without offering to install Mono or Gecko.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The fn developers
+// SPDX-License-Identifier: MIT
+
 #include "main2.hpp"
 
 // The C header, which every C library provides, rather than <cstdio>, which comes with a C++

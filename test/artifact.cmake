@@ -1,6 +1,11 @@
-# Unpacks a release artifact as a user would, and runs the process suite on the program in it,
-# through the emulator and with the skips of the build it came from.
-#   cmake -DARTIFACT=... -DBUILD=... -DRUNNER=... -DWORK=... -P artifact.cmake
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# Unpacks a release artifact as a user would, checks that it carries the notices of what the
+# link of its program took, and runs the process suite on that program, through the emulator
+# and with the skips of the build it came from.
+#   cmake -DARTIFACT=... -DBUILD=... -DRUNNER=... -DWORK=... -DTABLE=licenses.txt
+#         -DNOTICES_SCRIPT=notices.cmake -P artifact.cmake
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -22,6 +27,32 @@ list(LENGTH program found)
 if(NOT found EQUAL 1)
     message(FATAL_ERROR "${ARTIFACT} holds ${found} programs: [${program}]")
 endif()
+
+# The notices it carries are those of what its link took, each the text of its package.
+set(expected "${WORK}-expected")
+execute_process(COMMAND ${CMAKE_COMMAND} -DMAP=${BUILD}/fn.map -DTABLE=${TABLE}
+                        -DNOTICES=${expected} -DCOMPONENTS=${expected}/components.txt
+                        -P ${NOTICES_SCRIPT}
+                COMMAND_ERROR_IS_FATAL ANY)
+get_filename_component(docs "${program}" DIRECTORY)
+if(NOT ARTIFACT MATCHES "\\.zip$")
+    get_filename_component(docs "${docs}/../share/doc/fn" ABSOLUTE)
+endif()
+file(GLOB_RECURSE carried RELATIVE "${docs}" "${docs}/third-party/*")
+file(GLOB_RECURSE wanted RELATIVE "${expected}" "${expected}/third-party/*")
+if(NOT carried STREQUAL wanted)
+    message(FATAL_ERROR "${ARTIFACT} carries the notices [${carried}], but its link took "
+                        "what needs [${wanted}]")
+endif()
+foreach(notice IN LISTS wanted)
+    file(SHA256 "${docs}/${notice}" a)
+    file(SHA256 "${expected}/${notice}" b)
+    if(NOT a STREQUAL b)
+        message(FATAL_ERROR "${ARTIFACT}: ${notice} is not its package's copyright file")
+    endif()
+endforeach()
+file(REMOVE_RECURSE "${expected}")
+message(STATUS "${ARTIFACT} carries the notices [${wanted}]")
 
 include("${BUILD}/fn_suite.cmake")
 if(suite_missing)

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
 # Fails unless BINARY is a hardened ELF program, as LINK (dynamic, static-pie or static) allows:
 # full RELRO and no executable stack always; position-independent and bound at start unless
 # plainly static; the C library's checked output call when FORTIFY; as its only shared library,

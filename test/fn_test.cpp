@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The fn developers
+// SPDX-License-Identifier: MIT
+
 // fn called in this process, with standard output sent to a file.
 
 #include "main2.hpp"

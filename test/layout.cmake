@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
 # Installs the build, or packs it, and fails unless exactly the expected files come out.
 #   cmake -DBUILD=... -DWORK=... -DCONFIG=... -DMODE=install -P layout.cmake
 #   cmake -DBUILD=... -DWORK=... -DCONFIG=... -DMODE=package -DNAME=fn -DVERSION=... -P layout.cmake
@@ -30,6 +33,11 @@ if(MODE STREQUAL "release")
     expect_tree("${WORK}" ${FILES})
     return()
 endif()
+
+# and the notices of what the link put into fn, where it needs any
+file(GLOB_RECURSE notices RELATIVE "${BUILD}/notices" "${BUILD}/notices/*")
+list(TRANSFORM notices PREPEND share/doc/fn/)
+list(APPEND plain ${notices})
 
 file(REMOVE_RECURSE "${WORK}")
 if(MODE STREQUAL "install")

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
 # Runs the program (RUN: the command, an emulator first where there is one) and fails unless it
 # writes exactly the bytes 66 6E 28 29 to standard output, nothing to standard error, and exits 0.
 #   cmake "-DRUN=[EMULATOR...;]PROGRAM" -P output.cmake

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
 # Builds the sources twice, from trees at paths of different lengths, and fails unless the two
 # programs are byte for byte the same.
 #   cmake -DSOURCE=... -DWORK=... -DCXX=... -DBUILD_TYPE=... [-DTOOLCHAIN=... -DTARGET=...]

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
 # Unpacks the source release in a fresh folder, checks that it holds the sources alone, in one
 # folder named for the version, and runs the README's test command there.
 #   cmake -DARCHIVE=... -DNAME=fn-VERSION -DWORK=... -P source.cmake

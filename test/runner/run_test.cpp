@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The fn developers
+// SPDX-License-Identifier: MIT
+
 // The built program, started as a real process with its standard streams set up for each case:
 // what reaches standard output, that standard error stays empty, and how the process ends.
 //

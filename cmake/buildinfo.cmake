@@ -1,0 +1,76 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# Writes the release's .buildinfo: what was built, with the SHA-256 of each artifact, and the
+# Debian package and exact version of every tool and library that went in: the tools of each
+# build (its tools.txt), the components its link took, and the tools that packed the release.
+#   cmake -DOUT=... -DVERSION=... -DFILES=a;b -DBUILDS=x;y -DTOOLS=p;q -P buildinfo.cmake
+
+cmake_policy(VERSION 3.25)
+
+include(${CMAKE_CURRENT_LIST_DIR}/owner.cmake)
+
+set(programs ${TOOLS})
+set(packages "")
+foreach(build IN LISTS BUILDS)
+    if(build STREQUAL "-")
+        continue()
+    endif()
+    file(STRINGS "${build}/tools.txt" tools)
+    list(APPEND programs ${tools})
+    file(STRINGS "${build}/components.txt" records REGEX "\\|")
+    foreach(record IN LISTS records)
+        string(REPLACE "|" ";" record "${record}")
+        list(GET record 1 package)
+        list(GET record 3 arch)
+        list(APPEND packages "${package}:${arch}")
+    endforeach()
+endforeach()
+list(REMOVE_DUPLICATES programs)
+foreach(program IN LISTS programs)
+    fn_owner("${program}" owner)
+    if(NOT owner)
+        message(FATAL_ERROR "${program}, which built the release, is of no Debian package")
+    endif()
+    list(APPEND packages ${owner})
+endforeach()
+
+set(lines "")
+foreach(package IN LISTS packages)
+    execute_process(COMMAND dpkg-query -W -f=\${Package}:\${Architecture}|\${Version} "${package}"
+                    OUTPUT_VARIABLE fields COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "|" ";" fields "${fields}")
+    list(GET fields 0 name)
+    list(GET fields 1 version)
+    string(REGEX REPLACE ":(all|amd64)$" "" name "${name}") # this machine's, as dpkg names them
+    list(APPEND lines " ${name} (= ${version})")
+endforeach()
+list(REMOVE_DUPLICATES lines)
+list(SORT lines)
+list(JOIN lines ",\n" depends)
+
+set(sums "")
+foreach(path IN LISTS FILES)
+    get_filename_component(name "${path}" NAME)
+    file(SHA256 "${path}" sum)
+    file(SIZE "${path}" size)
+    string(APPEND sums "\n ${sum} ${size} ${name}")
+endforeach()
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+file(WRITE "${OUT}" "Format: 1.0
+Source: fn
+Version: ${VERSION}
+Checksums-Sha256:${sums}
+Build-Origin: Debian
+Build-Architecture: ${arch}
+Build-Date: ${date}
+Environment:
+ LC_ALL=\"C\"
+ SOURCE_DATE_EPOCH=\"$ENV{SOURCE_DATE_EPOCH}\"
+ TZ=\"UTC\"
+ umask=\"022\"
+Installed-Build-Depends:
+${depends}
+")

@@ -1,0 +1,77 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# Run after each link of fn: finds in the linker's map every file the link took (start files,
+# archive members and their archives), the Debian package of each, and that package's line of
+# licenses.txt. NOTICES receives third-party/NAME/copyright for each component whose notice a
+# program must carry, and COMPONENTS a line "name|package|version|arch|license|notice" for each.
+#   cmake -DMAP=... -DTABLE=licenses.txt -DNOTICES=... -DCOMPONENTS=... -P notices.cmake
+
+cmake_policy(VERSION 3.25)
+
+include(${CMAKE_CURRENT_LIST_DIR}/owner.cmake)
+
+file(STRINGS "${MAP}" lines)
+set(inputs "")
+set(members OFF)
+foreach(line IN LISTS lines)
+    if(line MATCHES "^Archive member included")
+        set(members ON)
+    elseif(line MATCHES "^(Discarded input sections|Memory Configuration)")
+        set(members OFF)
+    elseif(members AND line MATCHES "^(/[^(]+)\\(")
+        list(APPEND inputs "${CMAKE_MATCH_1}") # an archive, one of whose members was taken
+    elseif(line MATCHES "^LOAD (/.+\\.o(bj)?)$")
+        list(APPEND inputs "${CMAKE_MATCH_1}") # a start file; the project's own are relative
+    endif()
+endforeach()
+set(paths "")
+foreach(input IN LISTS inputs)
+    file(REAL_PATH "${input}" path)
+    list(APPEND paths "${path}")
+endforeach()
+list(REMOVE_DUPLICATES paths)
+
+file(STRINGS "${TABLE}" rows REGEX "^[^#]")
+file(REMOVE_RECURSE "${NOTICES}")
+file(MAKE_DIRECTORY "${NOTICES}")
+set(records "")
+foreach(path IN LISTS paths)
+    fn_owner("${path}" owner)
+    if(NOT owner)
+        message(FATAL_ERROR "The link took ${path}, which no Debian package owns")
+    endif()
+    string(REGEX REPLACE ":.*" "" package "${owner}")
+    execute_process(COMMAND dpkg-query -W -f=\${Version}|\${Architecture}
+                            "${owner}"
+                    OUTPUT_VARIABLE fields COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "|" ";" fields "${fields}")
+    list(GET fields 0 version)
+    list(GET fields 1 arch)
+    set(component "")
+    foreach(row IN LISTS rows)
+        string(REGEX MATCH "^([^ ]+) +([^ ]+) +([^ ]+) +(.+)$" row "${row}")
+        set(name ${CMAKE_MATCH_1})
+        set(notice ${CMAKE_MATCH_3})
+        set(license "${CMAKE_MATCH_4}")
+        if("${package} ${path}" MATCHES "${CMAKE_MATCH_2}")
+            set(component ${name})
+            break()
+        endif()
+    endforeach()
+    if(NOT component)
+        message(FATAL_ERROR "The link took ${path} of ${package}, which ${TABLE} does not "
+                            "name: add its license and whether a program must carry its notice")
+    endif()
+    list(APPEND records "${component}|${package}|${version}|${arch}|${license}|${notice}")
+    if(notice STREQUAL "yes")
+        file(REAL_PATH "/usr/share/doc/${package}/copyright" copyright)
+        file(MAKE_DIRECTORY "${NOTICES}/third-party/${component}")
+        file(COPY_FILE "${copyright}" "${NOTICES}/third-party/${component}/copyright"
+             ONLY_IF_DIFFERENT)
+    endif()
+endforeach()
+list(REMOVE_DUPLICATES records)
+list(SORT records)
+list(JOIN records "\n" records)
+file(WRITE "${COMPONENTS}" "${records}\n")

@@ -1,0 +1,17 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# Runs `reuse lint` on the sources: in a git checkout, on what git tracks; elsewhere (the source
+# release, unpacked), on a copy without the build folder, which holds nothing of the sources.
+#   cmake -DREUSE=... -DSOURCE=... -DWORK=... -P reuse.cmake
+
+set(root "${SOURCE}")
+if(NOT EXISTS "${SOURCE}/.git")
+    set(root "${WORK}")
+    file(REMOVE_RECURSE "${WORK}")
+    file(COPY "${SOURCE}/" DESTINATION "${WORK}" PATTERN build EXCLUDE)
+endif()
+execute_process(COMMAND ${REUSE} --root "${root}" lint RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "${SOURCE} does not meet the REUSE specification")
+endif()
