@@ -12,10 +12,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/owner.cmake)
 
 set(programs ${TOOLS})
 set(packages "")
+string(REPLACE "+" ";" BUILDS "${BUILDS}") # an artifact made of several builds names each
+list(REMOVE_ITEM BUILDS -)
+list(REMOVE_DUPLICATES BUILDS)
 foreach(build IN LISTS BUILDS)
-    if(build STREQUAL "-")
-        continue()
-    endif()
     file(STRINGS "${build}/tools.txt" tools)
     list(APPEND programs ${tools})
     file(STRINGS "${build}/components.txt" records REGEX "\\|")

@@ -1,14 +1,14 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# A Linux target from targets.txt, named by FN_TARGET (a cache variable, or the environment for
-# the cross preset): its compiler, with musl's headers and libraries for a musl target, and the
-# emulator that runs its programs here.
+# A target from targets.txt, named by FN_TARGET (a cache variable, or the environment for the
+# cross preset): its system and compiler, with musl's headers and libraries for a musl target,
+# and what runs its programs here.
 
 if(NOT FN_TARGET)
     set(FN_TARGET "$ENV{FN_TARGET}")
 endif()
-set(FN_TARGET "${FN_TARGET}" CACHE STRING "The Linux target, a triplet from cmake/targets.txt")
+set(FN_TARGET "${FN_TARGET}" CACHE STRING "The target, a triplet from cmake/targets.txt")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES FN_TARGET)
 
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
@@ -19,14 +19,28 @@ endif()
 set(FN_LINK ${fn_target_${FN_TARGET}_link})
 set(runner ${fn_target_${FN_TARGET}_runner})
 
-set(CMAKE_SYSTEM_NAME Linux)
 string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR ${FN_TARGET})
-
 set(CMAKE_CXX_COMPILER ${fn_target_${FN_TARGET}_compiler})
-if(FN_TARGET MATCHES "-musl")
+if(FN_TARGET MATCHES "-mingw32$")
+    set(CMAKE_SYSTEM_NAME Windows)
+    set(CMAKE_RC_COMPILER ${FN_TARGET}-windres)
+    set(CMAKE_FIND_ROOT_PATH /usr/${FN_TARGET})
+    set(CMAKE_EXE_LINKER_FLAGS_INIT -static) # no MinGW runtime DLLs to find at run time
+elseif(FN_TARGET MATCHES "-wasi$")
+    # A WASI command module, with Clang's WebAssembly toolchain and Debian's wasi-libc; CMake
+    # 3.25 knows no WASI system. printf without floating-point conversions, which fn never
+    # asks for, makes the module a third smaller.
+    set(CMAKE_SYSTEM_NAME Generic)
+    set(CMAKE_CXX_COMPILER_TARGET ${FN_TARGET})
+    set(CMAKE_SYSROOT /usr)
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib++ -Wl,--strip-all")
+    set(CMAKE_CXX_STANDARD_LIBRARIES_INIT -lc-printscan-no-floating-point)
+    set(CMAKE_EXECUTABLE_SUFFIX_CXX .wasm)
+elseif(FN_TARGET MATCHES "-musl")
     # Debian's compiler for the machine, with musl's headers and libraries in place of glibc's.
     # Its C++ headers are made for glibc and musl has no C++ library: the program uses the C
     # headers alone.
+    set(CMAKE_SYSTEM_NAME Linux)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
                     OUTPUT_VARIABLE compiler_headers OUTPUT_STRIP_TRAILING_WHITESPACE)
     set(CMAKE_CXX_FLAGS_INIT
@@ -37,6 +51,7 @@ elseif(NOT FN_LINK STREQUAL "dynamic")
     message(FATAL_ERROR "${FN_TARGET} links glibc, which a program may hold only with its "
                         "sources and a way to relink it: link it dynamically")
 else()
+    set(CMAKE_SYSTEM_NAME Linux)
     set(CMAKE_FIND_ROOT_PATH /usr/${FN_TARGET})
 endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
@@ -46,12 +61,19 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 if(runner STREQUAL "-")
     unset(CMAKE_CROSSCOMPILING_EMULATOR)
-else()
-    list(POP_FRONT runner emulator)
-    find_program(FN_EMULATOR_${emulator} ${emulator})
-    if(FN_EMULATOR_${emulator})
-        set(CMAKE_CROSSCOMPILING_EMULATOR ${FN_EMULATOR_${emulator}} ${runner})
-    else()
-        set(fn_missing_emulator ${emulator}) # the tests that run fn say so, as skipped
-    endif()
+    return()
+endif()
+list(POP_FRONT runner emulator)
+find_program(FN_EMULATOR_${emulator} ${emulator} PATHS /usr/lib/wine)
+if(NOT FN_EMULATOR_${emulator})
+    set(fn_missing_emulator ${emulator}) # the tests that run fn say so, as skipped
+    return()
+endif()
+list(TRANSFORM runner REPLACE "^packaging/" "${CMAKE_CURRENT_LIST_DIR}/../packaging/")
+set(CMAKE_CROSSCOMPILING_EMULATOR ${FN_EMULATOR_${emulator}} ${runner})
+if(FN_TARGET MATCHES "-mingw32$")
+    # Wine runs in a prefix of the build's own, quietly and without offering Mono or Gecko.
+    find_program(FN_ENV env)
+    list(PREPEND CMAKE_CROSSCOMPILING_EMULATOR ${FN_ENV} WINEPREFIX=${CMAKE_BINARY_DIR}/wine
+         WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
 endif()

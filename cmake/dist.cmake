@@ -15,22 +15,31 @@ set(packs ${PROJECT_BINARY_DIR}/packs)
 file(MAKE_DIRECTORY ${packs})
 set(version ${PROJECT_VERSION})
 
-# What a release needs that this machine may lack, as the Debian packages that bring it.
+# What a release needs that this machine may lack, as the Debian packages that bring it: those
+# the table names for each target (the emulators may be missing: their tests show as skipped).
 set(lacking "")
-foreach(target IN LISTS fn_targets)
-    string(REGEX REPLACE "-g\\+\\+$" "" triplet ${fn_target_${target}_compiler})
-    find_program(fn_dist_${triplet} ${triplet}-g++)
-    if(NOT fn_dist_${triplet})
-        list(APPEND lacking g++-${triplet})
-    endif()
-    if(target MATCHES "-musl" AND NOT EXISTS /usr/lib/${target}/libc.a)
-        execute_process(COMMAND dpkg-architecture -t ${triplet} -qDEB_HOST_ARCH
-                        OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-        list(APPEND lacking musl-dev:${arch})
-    endif()
-endforeach()
-foreach(need "x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix"
-             "dpkg-shlibdeps:dpkg-dev" "dpkg-query:dpkg" "rpmbuild:rpm" "git:git"
+find_program(fn_dist_dpkg-query dpkg-query)
+if(fn_dist_dpkg-query)
+    set(packages "")
+    foreach(target IN LISTS fn_targets)
+        list(APPEND packages ${fn_target_${target}_packages})
+    endforeach()
+    list(FILTER packages EXCLUDE REGEX "^(wine|qemu|wabt)")
+    list(REMOVE_DUPLICATES packages)
+    execute_process(COMMAND ${fn_dist_dpkg-query} -W -f=\${Package}:\${Architecture}=\${Status}\n
+                            ${packages}
+                    OUTPUT_VARIABLE installed ERROR_QUIET)
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    foreach(package IN LISTS packages)
+        string(REPLACE "+" "\\+" wanted "${package}")
+        string(REGEX REPLACE "^([^:]+)$" "\\1:(${native}|all)" wanted "${wanted}")
+        if(NOT installed MATCHES "(^|\n)${wanted}=[^\n]* installed")
+            list(APPEND lacking ${package})
+        endif()
+    endforeach()
+endif()
+foreach(need "dpkg-shlibdeps:dpkg-dev" "dpkg-query:dpkg" "rpmbuild:rpm" "git:git"
              "fakeroot:fakeroot")
     string(REPLACE ":" ";" need "${need}")
     list(GET need 0 program)
@@ -83,15 +92,12 @@ set(fixed ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch} TZ=UTC LC_ALL=C
 set(steps "")
 set(artifacts "")
 set(artifact_builds "") # the build whose suite runs the program of each artifact, in order
-foreach(target IN LISTS fn_targets ITEMS windows)
-    if(target STREQUAL "windows")
-        set(configure --preset windows)
-        set(build ${PROJECT_SOURCE_DIR}/build/windows)
-        set(file fn-${version}-x86_64-windows.zip)
-    else()
-        set(configure -E env FN_TARGET=${target} ${CMAKE_COMMAND} --preset cross)
-        set(build ${PROJECT_SOURCE_DIR}/build/cross-${target})
-        set(file fn-${version}-${target}.tar.gz)
+foreach(target IN LISTS fn_targets)
+    set(configure -E env FN_TARGET=${target} ${CMAKE_COMMAND} --preset cross)
+    set(build ${PROJECT_SOURCE_DIR}/build/cross-${target})
+    set(file fn-${version}-${target}.tar.gz)
+    if(target MATCHES "^([^-]+)-w64-mingw32$")
+        set(file fn-${version}-${CMAKE_MATCH_1}-windows.zip)
     endif()
     # Always run: each build knows best whether it is up to date.
     add_custom_target(dist_${target}
@@ -122,6 +128,25 @@ list(APPEND steps dist_native)
 list(APPEND artifacts ${deb} ${rpm})
 list(APPEND artifact_builds ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR})
 
+# The container image, from the archives of the targets that have an image platform. Its source
+# annotation is where the published sources are; fn has no home page yet.
+set(FN_SOURCE_URL "https://example.org/fn" CACHE STRING
+    "Where the sources are published, for the container image's source annotation")
+set(image fn-${version}-oci.tar)
+set(images "")
+set(image_targets "")
+set(image_builds "")
+foreach(target IN LISTS fn_targets)
+    if(NOT fn_target_${target}_image STREQUAL "-")
+        list(APPEND images "${fn_target_${target}_image}=${packs}/fn-${version}-${target}.tar.gz")
+        list(APPEND image_targets ${target})
+        list(APPEND image_builds ${PROJECT_SOURCE_DIR}/build/cross-${target})
+    endif()
+endforeach()
+list(JOIN image_builds "+" image_build)
+list(APPEND artifacts ${image})
+list(APPEND artifact_builds ${image_build})
+
 # The sources, as the last commit holds them; what the release is made of, and what made it;
 # then the release, signed where a key is named.
 set(source fn-${version}.tar.gz)
@@ -138,9 +163,11 @@ endforeach()
 set(sbom fn-${version}.cdx.json)
 set(buildinfo fn-${version}.buildinfo)
 find_program(fn_dist_gzip gzip)
+find_program(fn_dist_tar tar)
 find_program(fn_dist_dpkg-deb dpkg-deb)
 set(tools ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${GIT_EXECUTABLE} ${fn_dist_fakeroot}
-          ${fn_dist_gzip} ${fn_dist_dpkg-deb} ${fn_dist_dpkg-shlibdeps} ${fn_dist_rpmbuild})
+          ${fn_dist_gzip} ${fn_dist_tar} ${fn_dist_dpkg-deb} ${fn_dist_dpkg-shlibdeps}
+          ${fn_dist_rpmbuild})
 
 set(signing_key "$ENV{FN_SIGNING_KEY}")
 set(sign_source "")
@@ -169,6 +196,10 @@ add_custom_target(dist
     COMMAND ${fixed} ${GIT_EXECUTABLE} -c tar.umask=0022 archive --format=tar.gz
             --prefix=fn-${version}/ -o ${packs}/${source} HEAD
     ${sign_source}
+    COMMAND ${fixed} ${CMAKE_COMMAND} -DOUT=${packs}/${image} -DWORK=${packs}/image
+            -DVERSION=${version} -DLICENSE=${CPACK_RPM_PACKAGE_LICENSE}
+            -DSOURCE_URL=${FN_SOURCE_URL} -DGIT=${GIT_EXECUTABLE} -DTAR=${fn_dist_tar}
+            -DGZIP=${fn_dist_gzip} "-DIMAGES=${images}" -P ${PROJECT_SOURCE_DIR}/cmake/oci.cmake
     COMMAND ${fixed} ${CMAKE_COMMAND} -DOUT=${packs}/${sbom} -DVERSION=${version}
             -DGIT=${GIT_EXECUTABLE} -DLICENSE=${CPACK_RPM_PACKAGE_LICENSE}
             "-DFILES=${packed}" "-DBUILDS=${builds}" -P ${PROJECT_SOURCE_DIR}/cmake/sbom.cmake
@@ -204,8 +235,8 @@ endif()
 
 # Each artifact as a user gets it: unpacked, its program run through the whole process suite.
 foreach(file build IN ZIP_LISTS artifacts artifact_builds)
-    if(NOT build)
-        continue() # the sources: built and tested below
+    if(NOT build OR file STREQUAL image)
+        continue() # the sources and the image: tested below
     endif()
     add_test(NAME release_runs_${file}
              COMMAND ${CMAKE_COMMAND} -DARTIFACT=${dist_dir}/${file} -DBUILD=${build}
@@ -241,7 +272,7 @@ add_test(NAME release_sbom_contents
                  -DUNPACKED=${work} -P ${tests}/sbom.cmake)
 set_tests_properties(release_sbom_contents PROPERTIES FIXTURES_REQUIRED unpacked)
 set(program_builds ${artifact_builds})
-list(FILTER program_builds EXCLUDE REGEX "^$")
+list(FILTER program_builds EXCLUDE REGEX "^$|[+]")
 list(REMOVE_DUPLICATES program_builds)
 add_test(NAME release_buildinfo
          COMMAND ${CMAKE_COMMAND} -DBUILDINFO=${dist_dir}/${buildinfo} -DDIST=${dist_dir}
@@ -275,4 +306,48 @@ add_test(NAME release_reproducible
 set_tests_properties(release_reproducible PROPERTIES TIMEOUT 3600)
 if(NOT DIFFOSCOPE)
     message(STATUS "No diffoscope: release_reproducible can only tell which files differ")
+endif()
+
+# The container image, as users get it.
+set(image_work ${work}/${image}) # each platform's filesystem, for the SBOM's check
+find_program(SKOPEO skopeo)
+find_program(UMOCI umoci)
+if(SKOPEO)
+    set(platforms "")
+    foreach(target IN LISTS image_targets)
+        list(APPEND platforms ${fn_target_${target}_image})
+    endforeach()
+    add_test(NAME release_image_index
+             COMMAND ${CMAKE_COMMAND} -DMODE=index -DIMAGE=${dist_dir}/${image}
+                     -DVERSION=${version} -DWORK=${work}/image-index "-DPLATFORMS=${platforms}"
+                     -P ${tests}/image.cmake)
+    add_test(NAME release_image_docker_archive
+             COMMAND ${CMAKE_COMMAND} -DMODE=docker -DIMAGE=${dist_dir}/${image}
+                     -DVERSION=${version} -DWORK=${work}/image-docker -P ${tests}/image.cmake)
+    foreach(target IN LISTS image_targets)
+        set(platform ${fn_target_${target}_image})
+        string(REPLACE "/" "-" name ${platform})
+        set(build ${PROJECT_SOURCE_DIR}/build/cross-${target})
+        add_test(NAME release_image_${name}
+                 COMMAND ${CMAKE_COMMAND} -DMODE=platform -DIMAGE=${dist_dir}/${image}
+                         -DVERSION=${version} -DWORK=${work}/image-${name}
+                         -DPLATFORM=${platform} -DARCHIVE=${dist_dir}/fn-${version}-${target}.tar.gz
+                         -DBUILD=${build} -DRUNNER=$<TARGET_FILE:fn_run_test>
+                         -DUNPACKED=${image_work}/${name} -DARTIFACT_SCRIPT=${tests}/artifact.cmake
+                         -DTABLE=${PROJECT_SOURCE_DIR}/cmake/licenses.txt
+                         -DNOTICES_SCRIPT=${PROJECT_SOURCE_DIR}/cmake/notices.cmake
+                         -P ${tests}/image.cmake)
+        set_tests_properties(release_image_${name} PROPERTIES
+                             SKIP_REGULAR_EXPRESSION "skipped: " FIXTURES_SETUP unpacked)
+    endforeach()
+    if(UMOCI)
+        add_test(NAME release_image_runc
+                 COMMAND ${CMAKE_COMMAND} -DMODE=runc -DIMAGE=${dist_dir}/${image}
+                         -DVERSION=${version} -DWORK=${work}/image-runc -P ${tests}/image.cmake)
+        set_tests_properties(release_image_runc PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
+    else()
+        fn_skipped_test(release_image_runc umoci)
+    endif()
+else()
+    fn_skipped_test(release_image_index skopeo)
 endif()

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 
 # fn_hardening: what a Linux distribution would turn on for a program, each flag only where the
-# toolchain takes it. ELF only: other formats have their own defaults and flags.
+# toolchain takes it; for Windows, what its loader honours.
 
 add_library(fn_hardening INTERFACE)
 
@@ -12,13 +12,33 @@ if(NOT FN_LINK MATCHES "^(dynamic|static-pie|static)$")
     message(FATAL_ERROR "FN_LINK is '${FN_LINK}': dynamic, static-pie or static")
 endif()
 
-if(NOT CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF" OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    return()
-endif()
-
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
+
+# Each linker flag given that the toolchain takes.
+function(fn_link_flags)
+    foreach(flag IN LISTS ARGN)
+        string(MAKE_C_IDENTIFIER "fn_ld${flag}" ok)
+        check_linker_flag(CXX "LINKER:${flag}" ${ok})
+        if(${ok})
+            target_link_options(fn_hardening INTERFACE "LINKER:${flag}")
+        endif()
+    endforeach()
+endfunction()
+
+# Windows: ASLR (with the high-entropy addresses a 64-bit program can have), no execution of
+# data, and no link time in the header, so that the same sources give the same program.
+if(MINGW)
+    fn_link_flags(--dynamicbase --nxcompat --no-insert-timestamp)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        fn_link_flags(--high-entropy-va)
+    endif()
+endif()
+
+if(NOT CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF" OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    return()
+endif()
 
 # A plain static program is the one kind that is not position-independent.
 check_pie_supported()
@@ -52,13 +72,7 @@ if(fn_libc_fortifies)
 endif()
 
 # Full RELRO, no executable stack, and no library the program does not call into.
-foreach(flag -z,relro -z,now -z,noexecstack --as-needed)
-    string(MAKE_C_IDENTIFIER "fn_ld${flag}" ok)
-    check_linker_flag(CXX "LINKER:${flag}" ${ok})
-    if(${ok})
-        target_link_options(fn_hardening INTERFACE "LINKER:${flag}")
-    endif()
-endforeach()
+fn_link_flags(-z,relro -z,now -z,noexecstack --as-needed)
 
 if(NOT FN_LINK STREQUAL "dynamic")
     string(MAKE_C_IDENTIFIER "fn_ld_${FN_LINK}" ok)

@@ -1,18 +1,22 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# What `cmake --install` lays out: the program, its manual and its documents; on Windows, the
-# program and its documents side by side, as a zip of them unpacks.
+# What `cmake --install` lays out: the program, its manual and its documents; on Windows and for
+# WASI, the program and its documents side by side, as a zip of them unpacks (with the launcher
+# that runs the module under Node.js).
 
 include(GNUInstallDirs)
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-if(WIN32)
+if(WIN32 OR FN_TARGET MATCHES "-wasi$")
     install(TARGETS fn RUNTIME DESTINATION . COMPONENT program)
     install(FILES README.md LICENSE DESTINATION . COMPONENT docs)
     install(DIRECTORY ${fn_notices}/ DESTINATION . COMPONENT docs)
+    if(NOT WIN32) # what runs the module, with Node.js
+        install(FILES packaging/wasi.mjs DESTINATION . COMPONENT program)
+    endif()
     return()
 endif()
 install(TARGETS fn RUNTIME COMPONENT program)

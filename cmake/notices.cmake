@@ -1,34 +1,32 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Run after each link of fn: finds in the linker's map every file the link took (start files,
-# archive members and their archives), the Debian package of each, and that package's line of
-# licenses.txt. NOTICES receives third-party/NAME/copyright for each component whose notice a
+# Run after each link of fn: finds in the linker's map (GNU ld's or lld's) every file the link
+# took from outside the build BUILD (start files, and archives a member was taken from), the
+# Debian package of each, and that package's line of licenses.txt. NOTICES receives third-party/NAME/copyright for each component whose notice a
 # program must carry, and COMPONENTS a line "name|package|version|arch|license|notice" for each.
-#   cmake -DMAP=... -DTABLE=licenses.txt -DNOTICES=... -DCOMPONENTS=... -P notices.cmake
+#   cmake -DMAP=... -DBUILD=... -DTABLE=licenses.txt -DNOTICES=... -DCOMPONENTS=...
+#         -P notices.cmake
 
 cmake_policy(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/owner.cmake)
 
-file(STRINGS "${MAP}" lines)
-set(inputs "")
-set(members OFF)
-foreach(line IN LISTS lines)
-    if(line MATCHES "^Archive member included")
-        set(members ON)
-    elseif(line MATCHES "^(Discarded input sections|Memory Configuration)")
-        set(members OFF)
-    elseif(members AND line MATCHES "^(/[^(]+)\\(")
-        list(APPEND inputs "${CMAKE_MATCH_1}") # an archive, one of whose members was taken
-    elseif(line MATCHES "^LOAD (/.+\\.o(bj)?)$")
-        list(APPEND inputs "${CMAKE_MATCH_1}") # a start file; the project's own are relative
-    endif()
-endforeach()
+# Any map names each input it took by its path, after a space: a start file, or an archive with
+# the member taken (GNU ld lists every archive it opened too, without a member; the project's own
+# objects are relative, or in the build).
+file(STRINGS "${MAP}" lines REGEX "/")
 set(paths "")
-foreach(input IN LISTS inputs)
-    file(REAL_PATH "${input}" path)
-    list(APPEND paths "${path}")
+foreach(line IN LISTS lines)
+    string(REGEX MATCHALL " /[^ ():]+\\.(o|obj|lo)( |:|$)| /[^ ():]+\\.a\\(" inputs " ${line}")
+    foreach(input IN LISTS inputs)
+        string(REGEX REPLACE "^ |[ :(]$" "" input "${input}")
+        file(REAL_PATH "${input}" path)
+        string(FIND "${path}/" "${BUILD}/" in_build)
+        if(NOT in_build EQUAL 0)
+            list(APPEND paths "${path}")
+        endif()
+    endforeach()
 endforeach()
 list(REMOVE_DUPLICATES paths)
 

@@ -27,6 +27,9 @@ if(WIN32)
 elseif(FN_TARGET)
     set(CPACK_PACKAGE_FILE_NAME fn-${PROJECT_VERSION}-${FN_TARGET})
 endif()
+if(FN_TARGET MATCHES "-wasi$")
+    set(CPACK_STRIP_FILES OFF) # the module is linked stripped; no strip here reads it
+endif()
 
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(RPMBUILD rpmbuild)

@@ -6,7 +6,7 @@
 # Debian package URL, its license, and the notice the artifact carries for it, if any.
 #   cmake -DOUT=... -DVERSION=... -DGIT=git -DLICENSE=... -DFILES=a;b -DBUILDS=x;y
 #         -P sbom.cmake   (in the checkout whose last commit the release is of)
-# BUILDS names the build each artifact's program came from, "-" for one without a program.
+# BUILDS names the build each artifact's program came from ("a+b" for several, "-" for none).
 
 cmake_policy(VERSION 3.25)
 
@@ -37,51 +37,70 @@ foreach(path build IN ZIP_LISTS FILES BUILDS)
     get_filename_component(name "${path}" NAME)
     file(SHA256 "${path}" sum)
     set(ref "artifact:${name}")
-    string(JSON bom SET "${bom}" components ${index} "{\"type\": \"file\",
-        \"bom-ref\": \"${ref}\", \"name\": \"${name}\", \"version\": \"${VERSION}\",
+    set(type file)
+    set(purl "")
+    if(name MATCHES "-oci\\.tar$")
+        # A container image is known by the digest of its index, as a registry gives it.
+        file(ARCHIVE_EXTRACT INPUT "${path}" DESTINATION "${OUT}.oci" PATTERNS index.json)
+        file(READ "${OUT}.oci/index.json" layout)
+        file(REMOVE_RECURSE "${OUT}.oci")
+        string(JSON digest GET "${layout}" manifests 0 digest)
+        string(REPLACE ":" "%3A" digest "${digest}")
+        set(type container)
+        set(purl ", \"purl\": \"pkg:oci/fn@${digest}?tag=${VERSION}\"")
+    endif()
+    string(JSON bom SET "${bom}" components ${index} "{\"type\": \"${type}\",
+        \"bom-ref\": \"${ref}\", \"name\": \"${name}\", \"version\": \"${VERSION}\"${purl},
         \"hashes\": [{\"alg\": \"SHA-256\", \"content\": \"${sum}\"}], \"components\": []}")
     set(depends "\"fn\"")
-    if(NOT build STREQUAL "-")
-        file(STRINGS "${build}/components.txt" records REGEX "\\|")
-        # A package may hold two components of the table (glibc's start files and the rest).
-        set(packages "")
+    # What the programs of the artifact took (an image holds one for each of its platforms),
+    # each package once for each machine. A package may hold two components of the table
+    # (glibc's start files and the rest): it needs a notice if either does.
+    set(packages "")
+    string(REPLACE "+" ";" builds "${build}")
+    list(REMOVE_ITEM builds -)
+    foreach(dir IN LISTS builds)
+        file(STRINGS "${dir}/components.txt" records REGEX "\\|")
         foreach(record IN LISTS records)
             string(REPLACE "|" ";" record "${record}")
             list(GET record 1 package)
-            list(APPEND packages ${package})
-            list(GET record 0 component_${package}) # the first of it, and what it needs
-            list(GET record 2 version_${package})
-            list(GET record 3 arch_${package})
-            list(GET record 4 license_${package})
+            list(GET record 3 arch)
+            set(key ${package}:${arch})
+            list(APPEND packages ${key})
+            list(GET record 2 version_${key})
+            list(GET record 4 license_${key})
             list(GET record 5 notice)
             if(notice STREQUAL "yes")
-                list(GET record 0 name_)
-                set(notice_${package} "third-party/${name_}/copyright")
+                list(GET record 0 component)
+                set(notice_${key} "third-party/${component}/copyright")
             endif()
         endforeach()
-        list(REMOVE_DUPLICATES packages)
-        set(inner 0)
-        foreach(package IN LISTS packages)
-            set(version ${version_${package}})
-            # A package URL's version escapes what is not a plain character.
-            string(REPLACE "%" "%25" purl_version "${version}")
-            string(REPLACE "+" "%2B" purl_version "${purl_version}")
-            string(REPLACE ":" "%3A" purl_version "${purl_version}")
-            set(purl "pkg:deb/debian/${package}@${purl_version}?arch=${arch_${package}}")
-            set(properties "")
-            if(notice_${package})
-                set(properties ", \"properties\": [{\"name\": \"fn:notice\",
-                    \"value\": \"${notice_${package}}\"}]")
-            endif()
-            string(JSON bom SET "${bom}" components ${index} components ${inner}
-                "{\"type\": \"library\", \"bom-ref\": \"${ref}:${package}\",
-                  \"name\": \"${package}\", \"version\": \"${version}\", \"purl\": \"${purl}\",
-                  \"licenses\": [{\"expression\": \"${license_${package}}\"}]${properties}}")
-            string(APPEND depends ", \"${ref}:${package}\"")
-            math(EXPR inner "${inner} + 1")
-            unset(notice_${package})
-        endforeach()
-    endif()
+    endforeach()
+    list(REMOVE_DUPLICATES packages)
+    set(inner 0)
+    foreach(key IN LISTS packages)
+        string(REPLACE ":" ";" parts ${key})
+        list(GET parts 0 package)
+        list(GET parts 1 arch)
+        set(version ${version_${key}})
+        # A package URL's version escapes what is not a plain character.
+        string(REPLACE "%" "%25" purl_version "${version}")
+        string(REPLACE "+" "%2B" purl_version "${purl_version}")
+        string(REPLACE ":" "%3A" purl_version "${purl_version}")
+        set(purl "pkg:deb/debian/${package}@${purl_version}?arch=${arch}")
+        set(properties "")
+        if(notice_${key})
+            set(properties ", \"properties\": [{\"name\": \"fn:notice\",
+                \"value\": \"${notice_${key}}\"}]")
+        endif()
+        string(JSON bom SET "${bom}" components ${index} components ${inner}
+            "{\"type\": \"library\", \"bom-ref\": \"${ref}:${key}\",
+              \"name\": \"${package}\", \"version\": \"${version}\", \"purl\": \"${purl}\",
+              \"licenses\": [{\"expression\": \"${license_${key}}\"}]${properties}}")
+        string(APPEND depends ", \"${ref}:${key}\"")
+        math(EXPR inner "${inner} + 1")
+        unset(notice_${key})
+    endforeach()
     string(JSON bom SET "${bom}" dependencies ${index}
         "{\"ref\": \"${ref}\", \"dependsOn\": [${depends}]}")
     math(EXPR index "${index} + 1")

@@ -22,7 +22,7 @@ if(ARTIFACT MATCHES "\\.deb$") # an ar archive of the control and the data
     unpack("${data}")
 endif()
 
-file(GLOB_RECURSE program "${WORK}/*/bin/fn" "${WORK}/*/fn.exe")
+file(GLOB_RECURSE program "${WORK}/*/bin/fn" "${WORK}/*/fn.exe" "${WORK}/*/fn.wasm")
 list(LENGTH program found)
 if(NOT found EQUAL 1)
     message(FATAL_ERROR "${ARTIFACT} holds ${found} programs: [${program}]")
@@ -30,12 +30,12 @@ endif()
 
 # The notices it carries are those of what its link took, each the text of its package.
 set(expected "${WORK}-expected")
-execute_process(COMMAND ${CMAKE_COMMAND} -DMAP=${BUILD}/fn.map -DTABLE=${TABLE}
+execute_process(COMMAND ${CMAKE_COMMAND} -DMAP=${BUILD}/fn.map -DBUILD=${BUILD} -DTABLE=${TABLE}
                         -DNOTICES=${expected} -DCOMPONENTS=${expected}/components.txt
                         -P ${NOTICES_SCRIPT}
                 COMMAND_ERROR_IS_FATAL ANY)
 get_filename_component(docs "${program}" DIRECTORY)
-if(NOT ARTIFACT MATCHES "\\.zip$")
+if(program MATCHES "/bin/fn$")
     get_filename_component(docs "${docs}/../share/doc/fn" ABSOLUTE)
 endif()
 file(GLOB_RECURSE carried RELATIVE "${docs}" "${docs}/third-party/*")
@@ -59,6 +59,8 @@ if(suite_missing)
     message("skipped: needs ${suite_missing}")
     return()
 endif()
+# A module runs through the launcher the artifact ships.
+list(TRANSFORM suite_emulator REPLACE ".*/wasi\\.mjs$" "${docs}/wasi.mjs")
 if(suite_emulator MATCHES "wine")
     # Wine makes its prefix on first use, and tells on standard error.
     execute_process(COMMAND ${suite_emulator} wineboot --init)

@@ -30,8 +30,11 @@ foreach(place a somewhere-else-entirely)
     execute_process(COMMAND ${CMAKE_COMMAND} --build "${tree}/build" --target fn
                             --config ${BUILD_TYPE}
                     COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
-    file(GLOB program "${tree}/build/fn" "${tree}/build/fn.exe"
-                      "${tree}/build/${BUILD_TYPE}/fn" "${tree}/build/${BUILD_TYPE}/fn.exe")
+    set(program "")
+    foreach(dir build build/${BUILD_TYPE})
+        file(GLOB found "${tree}/${dir}/fn" "${tree}/${dir}/fn.exe" "${tree}/${dir}/fn.wasm")
+        list(APPEND program ${found})
+    endforeach()
     list(LENGTH program found)
     if(NOT found EQUAL 1)
         message(FATAL_ERROR "The ${BUILD_TYPE} build in ${tree}/build has ${found} programs "

@@ -48,6 +48,8 @@ foreach(i RANGE ${last})
         file(GLOB_RECURSE carried "${UNPACKED}/${name}/*")
         list(FILTER carried INCLUDE REGEX "/third-party/")
         list(TRANSFORM carried REPLACE ".*/(third-party/)" "\\1")
+        list(REMOVE_DUPLICATES carried) # an image has the same notice on each platform
+        list(REMOVE_DUPLICATES named)
         list(SORT carried)
         list(SORT named)
         if(NOT carried STREQUAL named)
