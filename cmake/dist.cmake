@@ -91,7 +91,9 @@ set(fixed ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch} TZ=UTC LC_ALL=C
 
 set(steps "")
 set(artifacts "")
-set(artifact_builds "") # the build whose suite runs the program of each artifact, in order
+# The build whose suite runs the program of each artifact, in order ("a+b" for several, "-" for
+# none).
+set(artifact_builds "")
 foreach(target IN LISTS fn_targets)
     set(configure -E env FN_TARGET=${target} ${CMAKE_COMMAND} --preset cross)
     set(build ${PROJECT_SOURCE_DIR}/build/cross-${target})
@@ -151,15 +153,8 @@ list(APPEND artifact_builds ${image_build})
 # then the release, signed where a key is named.
 set(source fn-${version}.tar.gz)
 list(APPEND artifacts ${source})
-list(APPEND artifact_builds "")
+list(APPEND artifact_builds -) # no program in it
 list(TRANSFORM artifacts PREPEND ${packs}/ OUTPUT_VARIABLE packed)
-set(builds "")
-foreach(build IN LISTS artifact_builds)
-    if(NOT build)
-        set(build -)
-    endif()
-    list(APPEND builds ${build})
-endforeach()
 set(sbom fn-${version}.cdx.json)
 set(buildinfo fn-${version}.buildinfo)
 find_program(fn_dist_gzip gzip)
@@ -202,9 +197,11 @@ add_custom_target(dist
             -DGZIP=${fn_dist_gzip} "-DIMAGES=${images}" -P ${PROJECT_SOURCE_DIR}/cmake/oci.cmake
     COMMAND ${fixed} ${CMAKE_COMMAND} -DOUT=${packs}/${sbom} -DVERSION=${version}
             -DGIT=${GIT_EXECUTABLE} -DLICENSE=${CPACK_RPM_PACKAGE_LICENSE}
-            "-DFILES=${packed}" "-DBUILDS=${builds}" -P ${PROJECT_SOURCE_DIR}/cmake/sbom.cmake
+            "-DFILES=${packed}" "-DBUILDS=${artifact_builds}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/sbom.cmake
     COMMAND ${fixed} ${CMAKE_COMMAND} -DOUT=${packs}/${buildinfo} -DVERSION=${version}
-            "-DFILES=${packed};${packs}/${sbom}" "-DBUILDS=${builds}" "-DTOOLS=${tools}"
+            "-DFILES=${packed};${packs}/${sbom}" "-DBUILDS=${artifact_builds}"
+            "-DTOOLS=${tools}"
             -P ${PROJECT_SOURCE_DIR}/cmake/buildinfo.cmake
     COMMAND ${CMAKE_COMMAND} -DDIR=${dist_dir} "-DFILES=${listed}"
             -P ${PROJECT_SOURCE_DIR}/cmake/sha256sums.cmake
@@ -235,7 +232,7 @@ endif()
 
 # Each artifact as a user gets it: unpacked, its program run through the whole process suite.
 foreach(file build IN ZIP_LISTS artifacts artifact_builds)
-    if(NOT build OR file STREQUAL image)
+    if(build STREQUAL "-" OR file STREQUAL image)
         continue() # the sources and the image: tested below
     endif()
     add_test(NAME release_runs_${file}
@@ -272,7 +269,7 @@ add_test(NAME release_sbom_contents
                  -DUNPACKED=${work} -P ${tests}/sbom.cmake)
 set_tests_properties(release_sbom_contents PROPERTIES FIXTURES_REQUIRED unpacked)
 set(program_builds ${artifact_builds})
-list(FILTER program_builds EXCLUDE REGEX "^$|[+]")
+list(FILTER program_builds EXCLUDE REGEX "^-$|[+]")
 list(REMOVE_DUPLICATES program_builds)
 add_test(NAME release_buildinfo
          COMMAND ${CMAKE_COMMAND} -DBUILDINFO=${dist_dir}/${buildinfo} -DDIST=${dist_dir}

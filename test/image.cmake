@@ -89,8 +89,8 @@ elseif(MODE STREQUAL "docker")
     string(JSON tag GET "${manifest}" 0 RepoTags 0)
     string(JSON config GET "${manifest}" 0 Config)
     string(JSON layer GET "${manifest}" 0 Layers 0)
-    if(NOT tag MATCHES "^(docker\\.io/library/)?fn:${VERSION}$" OR NOT EXISTS "${WORK}/docker/${config}"
-       OR NOT EXISTS "${WORK}/docker/${layer}")
+    if(NOT tag MATCHES "^(docker\\.io/library/)?fn:${VERSION}$"
+       OR NOT EXISTS "${WORK}/docker/${config}" OR NOT EXISTS "${WORK}/docker/${layer}")
         message(FATAL_ERROR "The docker-archive's manifest.json is not what docker load reads:\n"
                             "${manifest}")
     endif()
