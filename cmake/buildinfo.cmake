@@ -35,6 +35,8 @@ foreach(program IN LISTS programs)
     list(APPEND packages ${owner})
 endforeach()
 
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(lines "")
 foreach(package IN LISTS packages)
     execute_process(COMMAND dpkg-query -W -f=\${Package}:\${Architecture}|\${Version} "${package}"
@@ -42,7 +44,7 @@ foreach(package IN LISTS packages)
     string(REPLACE "|" ";" fields "${fields}")
     list(GET fields 0 name)
     list(GET fields 1 version)
-    string(REGEX REPLACE ":(all|amd64)$" "" name "${name}") # this machine's, as dpkg names them
+    string(REGEX REPLACE ":(all|${arch})$" "" name "${name}") # this machine's, as dpkg names them
     list(APPEND lines " ${name} (= ${version})")
 endforeach()
 list(REMOVE_DUPLICATES lines)
@@ -56,8 +58,6 @@ foreach(path IN LISTS FILES)
     file(SIZE "${path}" size)
     string(APPEND sums "\n ${sum} ${size} ${name}")
 endforeach()
-execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
-                OUTPUT_STRIP_TRAILING_WHITESPACE)
 string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 file(WRITE "${OUT}" "Format: 1.0
 Source: fn

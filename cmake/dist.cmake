@@ -89,6 +89,15 @@ message(STATUS "The release's time: ${epoch}")
 set(fixed ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch} TZ=UTC LC_ALL=C
           ${fn_dist_fakeroot} sh -c "umask 022 && exec \"$@\"" fixed)
 
+# The container image is made from the archives of the targets that have an image platform. Its
+# source annotation is where the published sources are; fn has no home page yet.
+set(FN_SOURCE_URL "https://example.org/fn" CACHE STRING
+    "Where the sources are published, for the container image's source annotation")
+set(image fn-${version}-oci.tar)
+set(images "")
+set(image_targets "")
+set(image_builds "")
+
 set(steps "")
 set(artifacts "")
 # The build whose suite runs the program of each artifact, in order ("a+b" for several, "-" for
@@ -114,6 +123,11 @@ foreach(target IN LISTS fn_targets)
     list(APPEND steps dist_${target})
     list(APPEND artifacts ${file})
     list(APPEND artifact_builds ${build})
+    if(NOT fn_target_${target}_image STREQUAL "-")
+        list(APPEND images "${fn_target_${target}_image}=${packs}/${file}")
+        list(APPEND image_targets ${target})
+        list(APPEND image_builds ${build})
+    endif()
 endforeach()
 
 # This machine's packages, from this build.
@@ -130,21 +144,7 @@ list(APPEND steps dist_native)
 list(APPEND artifacts ${deb} ${rpm})
 list(APPEND artifact_builds ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR})
 
-# The container image, from the archives of the targets that have an image platform. Its source
-# annotation is where the published sources are; fn has no home page yet.
-set(FN_SOURCE_URL "https://example.org/fn" CACHE STRING
-    "Where the sources are published, for the container image's source annotation")
-set(image fn-${version}-oci.tar)
-set(images "")
-set(image_targets "")
-set(image_builds "")
-foreach(target IN LISTS fn_targets)
-    if(NOT fn_target_${target}_image STREQUAL "-")
-        list(APPEND images "${fn_target_${target}_image}=${packs}/fn-${version}-${target}.tar.gz")
-        list(APPEND image_targets ${target})
-        list(APPEND image_builds ${PROJECT_SOURCE_DIR}/build/cross-${target})
-    endif()
-endforeach()
+# The container image.
 list(JOIN image_builds "+" image_build)
 list(APPEND artifacts ${image})
 list(APPEND artifact_builds ${image_build})
@@ -321,10 +321,9 @@ if(SKOPEO)
     add_test(NAME release_image_docker_archive
              COMMAND ${CMAKE_COMMAND} -DMODE=docker -DIMAGE=${dist_dir}/${image}
                      -DVERSION=${version} -DWORK=${work}/image-docker -P ${tests}/image.cmake)
-    foreach(target IN LISTS image_targets)
+    foreach(target build IN ZIP_LISTS image_targets image_builds)
         set(platform ${fn_target_${target}_image})
         string(REPLACE "/" "-" name ${platform})
-        set(build ${PROJECT_SOURCE_DIR}/build/cross-${target})
         add_test(NAME release_image_${name}
                  COMMAND ${CMAKE_COMMAND} -DMODE=platform -DIMAGE=${dist_dir}/${image}
                          -DVERSION=${version} -DWORK=${work}/image-${name}

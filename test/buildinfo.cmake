@@ -9,6 +9,8 @@
 cmake_policy(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/owner.cmake)
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 file(STRINGS "${BUILDINFO}" lines)
 set(problems "")
 set(named "")
@@ -24,8 +26,7 @@ foreach(line IN LISTS lines)
         list(APPEND named "${package}")
         # A name without its architecture stands for this machine's package, or one of all.
         if(NOT package MATCHES ":")
-            execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
-                            OUTPUT_STRIP_TRAILING_WHITESPACE)
+            set(arch ${native})
             execute_process(COMMAND dpkg-query -W -f=\${Architecture} "${package}:${arch}"
                             RESULT_VARIABLE not_native OUTPUT_QUIET ERROR_QUIET)
             if(not_native)
@@ -43,7 +44,7 @@ endforeach()
 foreach(build IN LISTS BUILDS)
     file(STRINGS "${build}/tools.txt" tools LIMIT_COUNT 1) # the compiler
     fn_owner("${tools}" owner)
-    string(REGEX REPLACE ":(all|amd64)$" "" owner "${owner}")
+    string(REGEX REPLACE ":(all|${native})$" "" owner "${owner}")
     if(NOT owner IN_LIST named)
         list(APPEND problems "${tools}, the compiler of ${build}, is of ${owner}, not named")
     endif()
