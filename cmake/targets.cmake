@@ -1,17 +1,18 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Reads targets.txt: fn_targets lists the triplets, and for each, fn_target_<triplet>_compiler,
-# _link, _image, _packages (a list) and _runner hold its columns.
+# Reads targets.txt: fn_targets lists the triplets, and for each, fn_target_<triplet>_kind,
+# _compiler, _link, _image, _deb, _rpm, _pacman, _packages (a list) and _runner (a list) hold its
+# columns.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/targets.txt fn_target_rows REGEX "^[^# ]")
 set(fn_targets "")
 foreach(row IN LISTS fn_target_rows)
     separate_arguments(row UNIX_COMMAND "${row}")
-    list(POP_FRONT row triplet compiler link image packages)
-    set(fn_target_${triplet}_image ${image})
+    list(POP_FRONT row triplet kind compiler link image deb rpm pacman packages)
     list(APPEND fn_targets ${triplet})
-    set(fn_target_${triplet}_compiler ${compiler})
+    foreach(column kind compiler link image deb rpm pacman)
+        set(fn_target_${triplet}_${column} ${${column}})
+    endforeach()
     string(REPLACE "," ";" fn_target_${triplet}_packages ${packages})
-    set(fn_target_${triplet}_link ${link})
     set(fn_target_${triplet}_runner ${row})
 endforeach()
