@@ -71,7 +71,7 @@ set(index 0)
 fn_manifest_artifacts(archives "${manifest}")
 foreach(i IN LISTS archives)
     string(JSON platform_name GET "${manifest}" artifacts ${i} platform)
-    if(platform_name STREQUAL "null")
+    if(platform_name STREQUAL "") # null: no image from it
         continue()
     endif()
     string(JSON archive GET "${manifest}" artifacts ${i} file)

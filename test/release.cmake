@@ -56,7 +56,7 @@ set(notices_wasi third-party/wasi-libc/copyright=/usr/share/doc/wasi-libc/copyri
 function(artifact_kind var index)
     string(JSON target GET "${manifest}" artifacts ${index} target)
     set(kind glibc)
-    if(NOT target STREQUAL "null")
+    if(target) # null: this machine's own build
         set(kind ${fn_target_${target}_kind})
     endif()
     set(${var} ${kind} PARENT_SCOPE)
@@ -72,7 +72,7 @@ foreach(i RANGE ${last})
     string(JSON platform GET "${manifest}" artifacts ${i} platform)
     string(JSON builds GET "${manifest}" artifacts ${i} builds)
     string(JSON programs LENGTH "${builds}")
-    if(NOT platform STREQUAL "null")
+    if(platform) # null: none
         list(APPEND image_archives ${i})
     endif()
     if(format STREQUAL "oci" OR programs EQUAL 0)
