@@ -4,16 +4,33 @@
 # Writes the release's .buildinfo: what was built, with the SHA-256 of each artifact, and the
 # Debian package and exact version of every tool and library that went in: the tools of each
 # build (its tools.txt), the components its link took, and the tools that packed the release.
-#   cmake -DOUT=... -DVERSION=... -DFILES=a;b -DBUILDS=x;y -DTOOLS=p;q -P buildinfo.cmake
+#   cmake -DMANIFEST=release.json -DPACKS=... -DTOOLS=p;q -P buildinfo.cmake
+# The manifest names the .buildinfo and the artifacts, in PACKS, and the builds they came from.
 
 cmake_policy(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/owner.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/artifacts.cmake)
+
+file(READ "${MANIFEST}" manifest)
+string(JSON VERSION GET "${manifest}" version)
+fn_manifest_artifacts(buildinfo "${manifest}" buildinfo)
+string(JSON OUT GET "${manifest}" artifacts ${buildinfo} file)
+set(OUT "${PACKS}/${OUT}")
+
+# What is listed: the release, and its SBOM, but not what lists or signs it.
+fn_manifest_artifacts(listed "${manifest}" archive deb rpm pacman oci source sbom)
+set(FILES "")
+set(BUILDS "")
+foreach(i IN LISTS listed)
+    string(JSON file GET "${manifest}" artifacts ${i} file)
+    list(APPEND FILES "${PACKS}/${file}")
+    fn_json_get_list(builds "${manifest}" artifacts ${i} builds)
+    list(APPEND BUILDS ${builds})
+endforeach()
 
 set(programs ${TOOLS})
 set(packages "")
-string(REPLACE "+" ";" BUILDS "${BUILDS}") # an artifact made of several builds names each
-list(REMOVE_ITEM BUILDS -)
 list(REMOVE_DUPLICATES BUILDS)
 foreach(build IN LISTS BUILDS)
     file(STRINGS "${build}/tools.txt" tools)

@@ -16,17 +16,29 @@ if(NOT FN_TARGET IN_LIST fn_targets)
     list(JOIN fn_targets " " triplets)
     message(FATAL_ERROR "FN_TARGET is '${FN_TARGET}'; set it to one of: ${triplets}")
 endif()
-set(FN_LINK ${fn_target_${FN_TARGET}_link})
+set(FN_KIND ${fn_target_${FN_TARGET}_kind}) # read by everything that differs by C library
 set(runner ${fn_target_${FN_TARGET}_runner})
+
+# The table says how the target is linked, and the cache tells it: a -DFN_LINK that says
+# otherwise fails, rather than being ignored (the table's last value is not the user's).
+set(link ${fn_target_${FN_TARGET}_link})
+if(DEFINED CACHE{FN_LINK} AND NOT "$CACHE{FN_LINK}" STREQUAL link
+   AND NOT "$CACHE{FN_LINK}" STREQUAL "$CACHE{FN_TABLE_LINK}")
+    message(FATAL_ERROR "FN_LINK is '$CACHE{FN_LINK}', but ${FN_TARGET} is linked ${link}, as "
+                        "cmake/targets.txt says: leave FN_LINK out, or change the table")
+endif()
+set(FN_LINK ${link} CACHE STRING "How fn is linked: for FN_TARGET, as cmake/targets.txt says"
+    FORCE)
+set(FN_TABLE_LINK ${link} CACHE INTERNAL "FN_LINK as the table last gave it")
 
 string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR ${FN_TARGET})
 set(CMAKE_CXX_COMPILER ${fn_target_${FN_TARGET}_compiler})
-if(FN_TARGET MATCHES "-mingw32$")
+if(FN_KIND STREQUAL "mingw")
     set(CMAKE_SYSTEM_NAME Windows)
     set(CMAKE_RC_COMPILER ${FN_TARGET}-windres)
     set(CMAKE_FIND_ROOT_PATH /usr/${FN_TARGET})
     set(CMAKE_EXE_LINKER_FLAGS_INIT -static) # no MinGW runtime DLLs to find at run time
-elseif(FN_TARGET MATCHES "-wasi$")
+elseif(FN_KIND STREQUAL "wasi")
     # A WASI command module, with Clang's WebAssembly toolchain and Debian's wasi-libc; CMake
     # 3.25 knows no WASI system. printf without floating-point conversions, which fn never
     # asks for, makes the module a third smaller.
@@ -36,7 +48,7 @@ elseif(FN_TARGET MATCHES "-wasi$")
     set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib++ -Wl,--strip-all")
     set(CMAKE_CXX_STANDARD_LIBRARIES_INIT -lc-printscan-no-floating-point)
     set(CMAKE_EXECUTABLE_SUFFIX_CXX .wasm)
-elseif(FN_TARGET MATCHES "-musl")
+elseif(FN_KIND STREQUAL "musl")
     # Debian's compiler for the machine, with musl's headers and libraries in place of glibc's.
     # Its C++ headers are made for glibc and musl has no C++ library: the program uses the C
     # headers alone.
@@ -71,7 +83,7 @@ if(NOT FN_EMULATOR_${emulator})
 endif()
 list(TRANSFORM runner REPLACE "^packaging/" "${CMAKE_CURRENT_LIST_DIR}/../packaging/")
 set(CMAKE_CROSSCOMPILING_EMULATOR ${FN_EMULATOR_${emulator}} ${runner})
-if(FN_TARGET MATCHES "-mingw32$")
+if(FN_KIND STREQUAL "mingw")
     # Wine runs in a prefix of the build's own, quietly and without offering Mono or Gecko.
     find_program(FN_ENV env)
     list(PREPEND CMAKE_CROSSCOMPILING_EMULATOR ${FN_ENV} WINEPREFIX=${CMAKE_BINARY_DIR}/wine

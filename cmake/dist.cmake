@@ -8,6 +8,7 @@
 # and locale, so that the same commit gives the same files whoever builds it, where and when.
 
 include(targets)
+include(artifacts)
 find_package(Git QUIET)
 
 set(dist_dir ${PROJECT_SOURCE_DIR}/build/dist)
@@ -64,12 +65,18 @@ endif()
 if(not_git OR NOT top STREQUAL real_source)
     message(FATAL_ERROR "The source release is made from a git checkout of fn")
 endif()
+option(FN_DIST_ALLOW_CHANGES "Make the release from a work tree whose tracked files differ from the last commit" OFF)
 execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} status --porcelain
                                           --untracked-files=no
                 OUTPUT_VARIABLE changed)
-if(changed)
+# The programs would come from the work tree and the source archive from the last commit.
+if(changed AND FN_DIST_ALLOW_CHANGES)
     message(WARNING "The source release is made from the last commit, which lacks these "
-                    "changes:\n${changed}")
+                    "changes that the programs have:\n${changed}")
+elseif(changed)
+    message(FATAL_ERROR "The programs are built from the work tree and the source release from "
+                        "the last commit, which lacks these changes:\n${changed}"
+                        "Commit them, or configure with -DFN_DIST_ALLOW_CHANGES=ON to go on.")
 endif()
 
 # The release's time: the last entry of the changelog, unless SOURCE_DATE_EPOCH says otherwise.
@@ -93,70 +100,112 @@ set(fixed ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch} TZ=UTC LC_ALL=C
 # source annotation is where the published sources are; fn has no home page yet.
 set(FN_SOURCE_URL "https://example.org/fn" CACHE STRING
     "Where the sources are published, for the container image's source annotation")
-set(image fn-${version}-oci.tar)
-set(images "")
-set(image_targets "")
-set(image_builds "")
+
+# The manifest: each artifact of the release once, with its file, its format, the target it is
+# for, the builds its programs come from, and the image platform it gives (null for none). The
+# image, SBOM and .buildinfo writers and the release's tests read it.
+set(manifest "{}")
+fn_json_string(json "${version}")
+string(JSON manifest SET "${manifest}" version "${json}")
+string(JSON manifest SET "${manifest}" artifacts "[]")
+set(artifact_count 0)
+set(listed "") # what SHA256SUMS lists, in build/packs
+# artifact(FILE FORMAT TARGET PLATFORM BUILD...): "-" for no target or platform.
+function(artifact file format target platform)
+    set(entry "{}")
+    foreach(key file format target platform)
+        if("${${key}}" STREQUAL "-")
+            string(JSON entry SET "${entry}" ${key} null)
+        else()
+            fn_json_string(json "${${key}}")
+            string(JSON entry SET "${entry}" ${key} "${json}")
+        endif()
+    endforeach()
+    fn_json_list(builds ${ARGN})
+    string(JSON entry SET "${entry}" builds "${builds}")
+    string(JSON json SET "${manifest}" artifacts ${artifact_count} "${entry}")
+    set(manifest "${json}" PARENT_SCOPE)
+    math(EXPR count "${artifact_count} + 1")
+    set(artifact_count ${count} PARENT_SCOPE)
+endfunction()
+
+# What the release takes from each target's build, and from this machine's own.
+set(target_formats archive)
+set(native_formats deb rpm)
 
 set(steps "")
-set(artifacts "")
-# The build whose suite runs the program of each artifact, in order ("a+b" for several, "-" for
-# none).
-set(artifact_builds "")
+set(image_builds "")
 foreach(target IN LISTS fn_targets)
     set(configure -E env FN_TARGET=${target} ${CMAKE_COMMAND} --preset cross)
     set(build ${PROJECT_SOURCE_DIR}/build/cross-${target})
-    set(file fn-${version}-${target}.tar.gz)
-    if(target MATCHES "^([^-]+)-w64-mingw32$")
-        set(file fn-${version}-${CMAKE_MATCH_1}-windows.zip)
-    endif()
+    fn_artifacts(made ${version} ${target})
+    set(copies "")
+    foreach(format IN LISTS target_formats)
+        fn_artifact(file ${format} ${made})
+        if(NOT file)
+            continue()
+        endif()
+        set(platform -)
+        if(format STREQUAL "archive" AND NOT fn_target_${target}_image STREQUAL "-")
+            set(platform ${fn_target_${target}_image})
+            list(APPEND image_builds ${build})
+        endif()
+        artifact(${file} ${format} ${target} ${platform} ${build})
+        list(APPEND copies ${packs}/${target}/${file})
+        list(APPEND listed ${packs}/${file})
+    endforeach()
     # Always run: each build knows best whether it is up to date.
     add_custom_target(dist_${target}
         COMMAND ${fixed} ${CMAKE_COMMAND} ${configure} --log-level=WARNING
-        COMMAND ${fixed} ${CMAKE_COMMAND} --build ${build} --target fn
+        COMMAND ${fixed} ${CMAKE_COMMAND} --build ${build} --target fn fn_provenance
         COMMAND ${fixed} ${CMAKE_CPACK_COMMAND} --config ${build}/CPackConfig.cmake
                 -B ${packs}/${target}
-        COMMAND ${CMAKE_COMMAND} -E copy ${packs}/${target}/${file} ${packs}/${file}
+        COMMAND ${CMAKE_COMMAND} -E copy ${copies} ${packs}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
         COMMENT "Building and packing fn for ${target}"
         VERBATIM)
     list(APPEND steps dist_${target})
-    list(APPEND artifacts ${file})
-    list(APPEND artifact_builds ${build})
-    if(NOT fn_target_${target}_image STREQUAL "-")
-        list(APPEND images "${fn_target_${target}_image}=${packs}/${file}")
-        list(APPEND image_targets ${target})
-        list(APPEND image_builds ${build})
-    endif()
 endforeach()
 
 # This machine's packages, from this build.
-set(deb fn_${version}_amd64.deb)
-set(rpm fn-${version}-1.x86_64.rpm)
+fn_artifacts(made ${version})
+set(copies "")
+set(generators "")
+foreach(format IN LISTS native_formats)
+    fn_artifact(file ${format} ${made})
+    artifact(${file} ${format} - - ${PROJECT_BINARY_DIR})
+    list(APPEND copies ${packs}/native/${file})
+    list(APPEND listed ${packs}/${file})
+    string(TOUPPER ${format} generator)
+    list(APPEND generators ${generator})
+endforeach()
+list(JOIN generators " and " generators_said)
 add_custom_target(dist_native
     COMMAND ${fixed} ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
-            -G "DEB;RPM" -B ${packs}/native
-    COMMAND ${CMAKE_COMMAND} -E copy ${packs}/native/${deb} ${packs}/native/${rpm} ${packs}
-    DEPENDS fn fn_debian_docs
-    COMMENT "Packing fn as a .deb and an .rpm"
+            -G "${generators}" -B ${packs}/native
+    COMMAND ${CMAKE_COMMAND} -E copy ${copies} ${packs}
+    DEPENDS fn fn_provenance fn_debian_docs
+    COMMENT "Packing fn as ${generators_said} packages"
     VERBATIM)
 list(APPEND steps dist_native)
-list(APPEND artifacts ${deb} ${rpm})
-list(APPEND artifact_builds ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR})
 
-# The container image.
-list(JOIN image_builds "+" image_build)
-list(APPEND artifacts ${image})
-list(APPEND artifact_builds ${image_build})
+# The container image, of the programs of the archives it is made from.
+set(image fn-${version}-oci.tar)
+artifact(${image} oci - - ${image_builds})
+list(APPEND listed ${packs}/${image})
 
 # The sources, as the last commit holds them; what the release is made of, and what made it;
 # then the release, signed where a key is named.
 set(source fn-${version}.tar.gz)
-list(APPEND artifacts ${source})
-list(APPEND artifact_builds -) # no program in it
-list(TRANSFORM artifacts PREPEND ${packs}/ OUTPUT_VARIABLE packed)
+artifact(${source} source - -)
+list(APPEND listed ${packs}/${source})
 set(sbom fn-${version}.cdx.json)
+artifact(${sbom} sbom - -)
+list(APPEND listed ${packs}/${sbom})
 set(buildinfo fn-${version}.buildinfo)
+artifact(${buildinfo} buildinfo - -)
+list(APPEND listed ${packs}/${buildinfo})
+artifact(SHA256SUMS sums - -)
 find_program(fn_dist_gzip gzip)
 find_program(fn_dist_tar tar)
 find_program(fn_dist_dpkg-deb dpkg-deb)
@@ -167,7 +216,6 @@ set(tools ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${GIT_EXECUTABLE} ${fn_dist_fa
 set(signing_key "$ENV{FN_SIGNING_KEY}")
 set(sign_source "")
 set(sign_sums "")
-set(signatures "")
 if(signing_key)
     find_program(GPG gpg)
     if(NOT GPG)
@@ -178,30 +226,27 @@ if(signing_key)
     set(gpg ${GPG} --batch --yes --local-user ${signing_key} --armor --detach-sign)
     set(sign_source COMMAND ${gpg} --output ${packs}/${source}.asc ${packs}/${source})
     set(sign_sums COMMAND ${gpg} --output ${dist_dir}/SHA256SUMS.asc ${dist_dir}/SHA256SUMS)
-    set(signatures ${source}.asc SHA256SUMS.asc)
+    artifact(${source}.asc signature - -)
+    list(APPEND listed ${packs}/${source}.asc)
+    artifact(SHA256SUMS.asc signature - -)
 else()
     message(STATUS "The release is not signed: FN_SIGNING_KEY names no key")
 endif()
+set(release ${PROJECT_BINARY_DIR}/release.json)
+file(CONFIGURE OUTPUT ${release} CONTENT "${manifest}\n")
 
-set(listed ${packed} ${packs}/${sbom} ${packs}/${buildinfo})
-if(signing_key)
-    list(APPEND listed ${packs}/${source}.asc)
-endif()
 add_custom_target(dist
     COMMAND ${fixed} ${GIT_EXECUTABLE} -c tar.umask=0022 archive --format=tar.gz
             --prefix=fn-${version}/ -o ${packs}/${source} HEAD
     ${sign_source}
-    COMMAND ${fixed} ${CMAKE_COMMAND} -DOUT=${packs}/${image} -DWORK=${packs}/image
-            -DVERSION=${version} -DLICENSE=${CPACK_RPM_PACKAGE_LICENSE}
+    COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs}
+            -DWORK=${packs}/image -DLICENSE=${CPACK_RPM_PACKAGE_LICENSE}
             -DSOURCE_URL=${FN_SOURCE_URL} -DGIT=${GIT_EXECUTABLE} -DTAR=${fn_dist_tar}
-            -DGZIP=${fn_dist_gzip} "-DIMAGES=${images}" -P ${PROJECT_SOURCE_DIR}/cmake/oci.cmake
-    COMMAND ${fixed} ${CMAKE_COMMAND} -DOUT=${packs}/${sbom} -DVERSION=${version}
+            -DGZIP=${fn_dist_gzip} -P ${PROJECT_SOURCE_DIR}/cmake/oci.cmake
+    COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs}
             -DGIT=${GIT_EXECUTABLE} -DLICENSE=${CPACK_RPM_PACKAGE_LICENSE}
-            "-DFILES=${packed}" "-DBUILDS=${artifact_builds}"
             -P ${PROJECT_SOURCE_DIR}/cmake/sbom.cmake
-    COMMAND ${fixed} ${CMAKE_COMMAND} -DOUT=${packs}/${buildinfo} -DVERSION=${version}
-            "-DFILES=${packed};${packs}/${sbom}" "-DBUILDS=${artifact_builds}"
-            "-DTOOLS=${tools}"
+    COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs} "-DTOOLS=${tools}"
             -P ${PROJECT_SOURCE_DIR}/cmake/buildinfo.cmake
     COMMAND ${CMAKE_COMMAND} -DDIR=${dist_dir} "-DFILES=${listed}"
             -P ${PROJECT_SOURCE_DIR}/cmake/sha256sums.cmake
@@ -212,138 +257,6 @@ add_custom_target(dist
 add_dependencies(dist ${steps})
 
 # The release's tests, in the test step of the dist workflow.
-if(NOT BUILD_TESTING OR NOT TARGET fn_run_test)
-    return()
-endif()
-set(tests ${PROJECT_SOURCE_DIR}/test)
-set(work ${PROJECT_BINARY_DIR}/release-tests)
-
-add_test(NAME release_files
-         COMMAND ${CMAKE_COMMAND} -DMODE=release -DWORK=${dist_dir}
-                 "-DFILES=${artifacts};${sbom};${buildinfo};SHA256SUMS;${signatures}"
-                 -P ${tests}/layout.cmake)
-find_program(SHA256SUM sha256sum)
-if(SHA256SUM)
-    add_test(NAME release_sha256sums COMMAND ${SHA256SUM} -c --strict SHA256SUMS
-             WORKING_DIRECTORY ${dist_dir})
-else()
-    fn_skipped_test(release_sha256sums sha256sum)
-endif()
-
-# Each artifact as a user gets it: unpacked, its program run through the whole process suite.
-foreach(file build IN ZIP_LISTS artifacts artifact_builds)
-    if(build STREQUAL "-" OR file STREQUAL image)
-        continue() # the sources and the image: tested below
-    endif()
-    add_test(NAME release_runs_${file}
-             COMMAND ${CMAKE_COMMAND} -DARTIFACT=${dist_dir}/${file} -DBUILD=${build}
-                     -DRUNNER=$<TARGET_FILE:fn_run_test> -DWORK=${work}/${file}
-                     -DTABLE=${PROJECT_SOURCE_DIR}/cmake/licenses.txt
-                     -DNOTICES_SCRIPT=${PROJECT_SOURCE_DIR}/cmake/notices.cmake
-                     -P ${tests}/artifact.cmake)
-    set_tests_properties(release_runs_${file} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: "
-                                                        FIXTURES_SETUP unpacked)
-endforeach()
-
-# The SBOM, against the official schema (with the CycloneDX library, from the lock file) and
-# against the release; the .buildinfo, against the files and this machine's packages.
-find_program(NPM npm)
-find_program(NODE node)
-set(checker ${PROJECT_BINARY_DIR}/sbom-check)
-if(NPM AND NODE)
-    foreach(name package.json package-lock.json validate.mjs)
-        configure_file(${tests}/sbom/${name} ${checker}/${name} COPYONLY)
-    endforeach()
-    add_test(NAME release_sbom_checker
-             COMMAND ${NPM} ci --no-audit --no-fund --loglevel=error
-             WORKING_DIRECTORY ${checker})
-    set_tests_properties(release_sbom_checker PROPERTIES FIXTURES_SETUP sbom_checker)
-    add_test(NAME release_sbom_schema COMMAND ${NODE} validate.mjs ${dist_dir}/${sbom}
-             WORKING_DIRECTORY ${checker})
-    set_tests_properties(release_sbom_schema PROPERTIES FIXTURES_REQUIRED sbom_checker)
-else()
-    fn_skipped_test(release_sbom_schema "node and npm")
-endif()
-add_test(NAME release_sbom_contents
-         COMMAND ${CMAKE_COMMAND} -DSBOM=${dist_dir}/${sbom} -DDIST=${dist_dir}
-                 -DUNPACKED=${work} -P ${tests}/sbom.cmake)
-set_tests_properties(release_sbom_contents PROPERTIES FIXTURES_REQUIRED unpacked)
-set(program_builds ${artifact_builds})
-list(FILTER program_builds EXCLUDE REGEX "^-$|[+]")
-list(REMOVE_DUPLICATES program_builds)
-add_test(NAME release_buildinfo
-         COMMAND ${CMAKE_COMMAND} -DBUILDINFO=${dist_dir}/${buildinfo} -DDIST=${dist_dir}
-                 "-DBUILDS=${program_builds}" -P ${tests}/buildinfo.cmake)
-
-add_test(NAME release_source_builds
-         COMMAND ${CMAKE_COMMAND} -DARCHIVE=${dist_dir}/${source} -DNAME=fn-${version}
-                 -DWORK=${work}/source -P ${tests}/source.cmake)
-
-find_program(LINTIAN lintian)
-if(LINTIAN)
-    add_test(NAME release_lintian COMMAND ${LINTIAN} --fail-on error,warning ${dist_dir}/${deb})
-else()
-    fn_skipped_test(release_lintian lintian)
-endif()
-find_program(RPMLINT rpmlint)
-if(RPMLINT)
-    add_test(NAME release_rpmlint
-             COMMAND ${RPMLINT} -r ${PROJECT_SOURCE_DIR}/packaging/fn.rpmlintrc ${dist_dir}/${rpm})
-    set_tests_properties(release_rpmlint PROPERTIES
-                         PASS_REGULAR_EXPRESSION " 0 errors, 0 warnings")
-else()
-    fn_skipped_test(release_rpmlint rpmlint)
-endif()
-
-find_program(DIFFOSCOPE diffoscope)
-add_test(NAME release_reproducible
-         COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DDIST=${dist_dir}
-                 -DWORK=${work}/again -DDIFFOSCOPE=${DIFFOSCOPE}
-                 -P ${tests}/release-twice.cmake)
-set_tests_properties(release_reproducible PROPERTIES TIMEOUT 3600)
-if(NOT DIFFOSCOPE)
-    message(STATUS "No diffoscope: release_reproducible can only tell which files differ")
-endif()
-
-# The container image, as users get it.
-set(image_work ${work}/${image}) # each platform's filesystem, for the SBOM's check
-find_program(SKOPEO skopeo)
-find_program(UMOCI umoci)
-if(SKOPEO)
-    set(platforms "")
-    foreach(target IN LISTS image_targets)
-        list(APPEND platforms ${fn_target_${target}_image})
-    endforeach()
-    add_test(NAME release_image_index
-             COMMAND ${CMAKE_COMMAND} -DMODE=index -DIMAGE=${dist_dir}/${image}
-                     -DVERSION=${version} -DWORK=${work}/image-index "-DPLATFORMS=${platforms}"
-                     -P ${tests}/image.cmake)
-    add_test(NAME release_image_docker_archive
-             COMMAND ${CMAKE_COMMAND} -DMODE=docker -DIMAGE=${dist_dir}/${image}
-                     -DVERSION=${version} -DWORK=${work}/image-docker -P ${tests}/image.cmake)
-    foreach(target build IN ZIP_LISTS image_targets image_builds)
-        set(platform ${fn_target_${target}_image})
-        string(REPLACE "/" "-" name ${platform})
-        add_test(NAME release_image_${name}
-                 COMMAND ${CMAKE_COMMAND} -DMODE=platform -DIMAGE=${dist_dir}/${image}
-                         -DVERSION=${version} -DWORK=${work}/image-${name}
-                         -DPLATFORM=${platform} -DARCHIVE=${dist_dir}/fn-${version}-${target}.tar.gz
-                         -DBUILD=${build} -DRUNNER=$<TARGET_FILE:fn_run_test>
-                         -DUNPACKED=${image_work}/${name} -DARTIFACT_SCRIPT=${tests}/artifact.cmake
-                         -DTABLE=${PROJECT_SOURCE_DIR}/cmake/licenses.txt
-                         -DNOTICES_SCRIPT=${PROJECT_SOURCE_DIR}/cmake/notices.cmake
-                         -P ${tests}/image.cmake)
-        set_tests_properties(release_image_${name} PROPERTIES
-                             SKIP_REGULAR_EXPRESSION "skipped: " FIXTURES_SETUP unpacked)
-    endforeach()
-    if(UMOCI)
-        add_test(NAME release_image_runc
-                 COMMAND ${CMAKE_COMMAND} -DMODE=runc -DIMAGE=${dist_dir}/${image}
-                         -DVERSION=${version} -DWORK=${work}/image-runc -P ${tests}/image.cmake)
-        set_tests_properties(release_image_runc PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
-    else()
-        fn_skipped_test(release_image_runc umoci)
-    endif()
-else()
-    fn_skipped_test(release_image_index skopeo)
+if(BUILD_TESTING AND TARGET fn_run_test)
+    include(${PROJECT_SOURCE_DIR}/test/release.cmake)
 endif()

@@ -29,7 +29,7 @@ endfunction()
 
 # Windows: ASLR (with the high-entropy addresses a 64-bit program can have), no execution of
 # data, and no link time in the header, so that the same sources give the same program.
-if(MINGW)
+if(FN_KIND STREQUAL "mingw")
     fn_link_flags(--dynamicbase --nxcompat --no-insert-timestamp)
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         fn_link_flags(--high-entropy-va)

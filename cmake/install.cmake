@@ -10,11 +10,11 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-if(WIN32 OR FN_TARGET MATCHES "-wasi$")
+if(FN_KIND MATCHES "^(mingw|wasi)$")
     install(TARGETS fn RUNTIME DESTINATION . COMPONENT program)
     install(FILES README.md LICENSE DESTINATION . COMPONENT docs)
     install(DIRECTORY ${fn_notices}/ DESTINATION . COMPONENT docs)
-    if(NOT WIN32) # what runs the module, with Node.js
+    if(FN_KIND STREQUAL "wasi") # what runs the module, with Node.js
         install(FILES packaging/wasi.mjs DESTINATION . COMPONENT program)
     endif()
     return()

@@ -6,11 +6,20 @@
 # from nothing: one layer with the program at /usr/bin/fn and its notices in /usr/share/doc/fn/,
 # the program as its entrypoint, user 65534 by default. Every time in it is the release's
 # (SOURCE_DATE_EPOCH), and GNU tar writes each archive in a fixed order, with root as owner.
-#   cmake -DOUT=... -DWORK=... -DVERSION=... -DLICENSE=... -DSOURCE_URL=... -DGIT=git
-#         -DTAR=tar -DGZIP=gzip -DIMAGES=linux/amd64=fn-V-x86_64-linux-musl.tar.gz;...
-#         -P oci.cmake   (in the checkout whose last commit the release is of)
+#   cmake -DMANIFEST=release.json -DPACKS=... -DWORK=... -DLICENSE=... -DSOURCE_URL=...
+#         -DGIT=git -DTAR=tar -DGZIP=gzip -P oci.cmake
+# (in the checkout whose last commit the release is of). The manifest names the image (format
+# oci) and the archives it is made of, each with its platform; they are all in PACKS.
 
 cmake_policy(VERSION 3.25)
+
+include(${CMAKE_CURRENT_LIST_DIR}/artifacts.cmake)
+
+file(READ "${MANIFEST}" manifest)
+string(JSON VERSION GET "${manifest}" version)
+fn_manifest_artifacts(images "${manifest}" oci)
+string(JSON OUT GET "${manifest}" artifacts ${images} file)
+set(OUT "${PACKS}/${OUT}")
 
 execute_process(COMMAND ${GIT} rev-parse HEAD OUTPUT_VARIABLE revision
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
@@ -24,33 +33,58 @@ set(layout "${WORK}/layout")
 set(blobs "${layout}/blobs/sha256")
 file(MAKE_DIRECTORY "${blobs}")
 
-# blob(VAR FILE MEDIA_TYPE): moves FILE into the layout as a blob, VAR its descriptor.
-function(blob var path type)
+# set_string(JSON_VAR KEY... TEXT): sets KEY... of the JSON in JSON_VAR to the string TEXT.
+function(set_string var)
+    set(keys ${ARGN})
+    list(POP_BACK keys text)
+    fn_json_string(text "${text}")
+    string(JSON json SET "${${var}}" ${keys} "${text}")
+    set(${var} "${json}" PARENT_SCOPE)
+endfunction()
+
+# blob(VAR JSON FILE MEDIA_TYPE): writes JSON to FILE and moves it into the layout as a blob
+# (FILE as it is, when JSON is empty); VAR is its descriptor.
+function(blob var json path type)
+    if(NOT json STREQUAL "")
+        file(WRITE "${path}" "${json}\n")
+    endif()
     file(SHA256 "${path}" sum)
     file(SIZE "${path}" size)
     file(RENAME "${path}" "${blobs}/${sum}")
-    set(${var} "\"mediaType\": \"${type}\", \"digest\": \"sha256:${sum}\", \"size\": ${size}"
-        PARENT_SCOPE)
+    set(descriptor "{}")
+    set_string(descriptor mediaType "${type}")
+    set_string(descriptor digest "sha256:${sum}")
+    string(JSON descriptor SET "${descriptor}" size ${size})
+    set(${var} "${descriptor}" PARENT_SCOPE)
 endfunction()
 
-set(annotations "\"org.opencontainers.image.title\": \"fn\",
-    \"org.opencontainers.image.description\": \"Writes fn() to standard output\",
-    \"org.opencontainers.image.version\": \"${VERSION}\",
-    \"org.opencontainers.image.revision\": \"${revision}\",
-    \"org.opencontainers.image.source\": \"${SOURCE_URL}\",
-    \"org.opencontainers.image.licenses\": \"${LICENSE}\",
-    \"org.opencontainers.image.created\": \"${created}\"")
+set(annotations "{}")
+foreach(pair "title=fn" "description=Writes fn() to standard output" "version=${VERSION}"
+             "revision=${revision}" "source=${SOURCE_URL}" "licenses=${LICENSE}"
+             "created=${created}")
+    string(REGEX MATCH "^([^=]+)=(.*)$" pair "${pair}")
+    set_string(annotations "org.opencontainers.image.${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+endforeach()
 
-set(manifests "")
-foreach(image IN LISTS IMAGES)
-    string(REGEX MATCH "^([^/]+)/([^/=]+)/?([^=]*)=(.+)$" image "${image}")
+set(manifests "[]")
+set(index 0)
+fn_manifest_artifacts(archives "${manifest}")
+foreach(i IN LISTS archives)
+    string(JSON platform_name GET "${manifest}" artifacts ${i} platform)
+    if(platform_name STREQUAL "") # null: no image from it
+        continue()
+    endif()
+    string(JSON archive GET "${manifest}" artifacts ${i} file)
+    set(archive "${PACKS}/${archive}")
+    string(REGEX MATCH "^([^/]+)/([^/]+)/?(.*)$" platform_name "${platform_name}")
     set(os ${CMAKE_MATCH_1})
     set(arch ${CMAKE_MATCH_2})
     set(variant "${CMAKE_MATCH_3}")
-    set(archive "${CMAKE_MATCH_4}")
-    set(platform "\"os\": \"${os}\", \"architecture\": \"${arch}\"")
+    set(platform "{}")
+    set_string(platform os ${os})
+    set_string(platform architecture ${arch})
     if(variant)
-        string(APPEND platform ", \"variant\": \"${variant}\"")
+        set_string(platform variant ${variant})
     endif()
 
     # The program and its notices, from the release's archive for that machine.
@@ -68,39 +102,50 @@ foreach(image IN LISTS IMAGES)
                     WORKING_DIRECTORY "${root}" COMMAND_ERROR_IS_FATAL ANY)
     file(SHA256 "${WORK}/layer.tar" diff_id)
     execute_process(COMMAND ${GZIP} -9n "${WORK}/layer.tar" COMMAND_ERROR_IS_FATAL ANY)
-    blob(layer "${WORK}/layer.tar.gz" "application/vnd.oci.image.layer.v1.tar+gzip")
+    blob(layer "" "${WORK}/layer.tar.gz" "application/vnd.oci.image.layer.v1.tar+gzip")
 
-    file(WRITE "${WORK}/config.json" "{${platform}, \"created\": \"${created}\",
- \"config\": {\"User\": \"65534:65534\", \"Entrypoint\": [\"/usr/bin/fn\"], \"WorkingDir\": \"/\",
-  \"Labels\": {${annotations}}},
- \"rootfs\": {\"type\": \"layers\", \"diff_ids\": [\"sha256:${diff_id}\"]},
- \"history\": [{\"created\": \"${created}\", \"created_by\": \"fn ${VERSION}: /usr/bin/fn\"}]}
-")
-    blob(config "${WORK}/config.json" "application/vnd.oci.image.config.v1+json")
-    file(WRITE "${WORK}/manifest.json" "{\"schemaVersion\": 2,
- \"mediaType\": \"application/vnd.oci.image.manifest.v1+json\",
- \"config\": {${config}}, \"layers\": [{${layer}}], \"annotations\": {${annotations}}}
-")
-    blob(manifest "${WORK}/manifest.json" "application/vnd.oci.image.manifest.v1+json")
-    list(APPEND manifests "{${manifest}, \"platform\": {${platform}}}")
+    set(config "${platform}")
+    set_string(config created "${created}")
+    string(JSON config SET "${config}" config "{}")
+    set_string(config config User "65534:65534")
+    string(JSON config SET "${config}" config Entrypoint "[\"/usr/bin/fn\"]")
+    set_string(config config WorkingDir "/")
+    string(JSON config SET "${config}" config Labels "${annotations}")
+    string(JSON config SET "${config}" rootfs "{\"type\": \"layers\", \"diff_ids\": []}")
+    set_string(config rootfs diff_ids 0 "sha256:${diff_id}")
+    string(JSON config SET "${config}" history "[{}]")
+    set_string(config history 0 created "${created}")
+    set_string(config history 0 created_by "fn ${VERSION}: /usr/bin/fn")
+    blob(config "${config}" "${WORK}/config.json" "application/vnd.oci.image.config.v1+json")
+
+    set(image "{\"schemaVersion\": 2}")
+    set_string(image mediaType "application/vnd.oci.image.manifest.v1+json")
+    string(JSON image SET "${image}" config "${config}")
+    string(JSON image SET "${image}" layers "[]")
+    string(JSON image SET "${image}" layers 0 "${layer}")
+    string(JSON image SET "${image}" annotations "${annotations}")
+    blob(image "${image}" "${WORK}/manifest.json" "application/vnd.oci.image.manifest.v1+json")
+    string(JSON image SET "${image}" platform "${platform}")
+    string(JSON manifests SET "${manifests}" ${index} "${image}")
+    math(EXPR index "${index} + 1")
 endforeach()
 
-list(JOIN manifests ",\n  " manifests)
-file(WRITE "${WORK}/index.json" "{\"schemaVersion\": 2,
- \"mediaType\": \"application/vnd.oci.image.index.v1+json\",
- \"manifests\": [\n  ${manifests}],
- \"annotations\": {${annotations}}}
-")
-blob(index "${WORK}/index.json" "application/vnd.oci.image.index.v1+json")
+set(image_index "{\"schemaVersion\": 2}")
+set_string(image_index mediaType "application/vnd.oci.image.index.v1+json")
+string(JSON image_index SET "${image_index}" manifests "${manifests}")
+string(JSON image_index SET "${image_index}" annotations "${annotations}")
+blob(index "${image_index}" "${WORK}/index.json" "application/vnd.oci.image.index.v1+json")
 # The layout's own index names the image index by its tag, and by the name an engine loads it as.
-file(WRITE "${layout}/index.json" "{\"schemaVersion\": 2,
- \"mediaType\": \"application/vnd.oci.image.index.v1+json\",
- \"manifests\": [{${index}, \"annotations\": {
-  \"org.opencontainers.image.ref.name\": \"${VERSION}\",
-  \"io.containerd.image.name\": \"docker.io/library/fn:${VERSION}\"}}]}
-")
+string(JSON index SET "${index}" annotations "{}")
+set_string(index annotations org.opencontainers.image.ref.name "${VERSION}")
+set_string(index annotations io.containerd.image.name "docker.io/library/fn:${VERSION}")
+set(top_index "{\"schemaVersion\": 2}")
+set_string(top_index mediaType "application/vnd.oci.image.index.v1+json")
+string(JSON top_index SET "${top_index}" manifests "[]")
+string(JSON top_index SET "${top_index}" manifests 0 "${index}")
+file(WRITE "${layout}/index.json" "${top_index}\n")
 file(WRITE "${layout}/oci-layout" "{\"imageLayoutVersion\": \"1.0.0\"}\n")
 execute_process(COMMAND ${tar} -cf "${OUT}" oci-layout index.json blobs
                 WORKING_DIRECTORY "${layout}" COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX MATCH "sha256:[0-9a-f]+" digest "${index}")
+string(JSON digest GET "${index}" digest)
 message(STATUS "${OUT}: the image index ${digest}")

@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: MIT
 
 # cpack makes fn-VERSION-Linux.tar.gz from the plain install, and, where dpkg's tools are
-# installed, fn_VERSION_ARCH.deb laid out as Debian's policy asks: the program stripped, the
-# manual and changelog gzipped, and a copyright file in place of the bare license; where rpm's
-# are, fn-VERSION-1.ARCH.rpm, laid out as Fedora's guidelines ask. A build for another target
-# makes fn-VERSION-TARGET.tar.gz (a zip for Windows), the binary that a release ships for it.
+# installed, a .deb laid out as Debian's policy asks: the program stripped, the manual and
+# changelog gzipped, and a copyright file in place of the bare license; where rpm's are, an .rpm
+# laid out as Fedora's guidelines ask. A build for another target makes the archive (a zip for
+# Windows) that a release ships for it. Each file is named by fn_artifacts (artifacts.cmake).
 
 set(CPACK_PACKAGE_NAME fn)
 set(CPACK_PACKAGE_VENDOR "The fn developers")
@@ -20,14 +20,17 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package-staged.cmake)
+include(artifacts)
+fn_artifacts(fn_packs ${PROJECT_VERSION} ${FN_TARGET})
 set(CPACK_GENERATOR TGZ)
-if(WIN32)
+fn_artifact(archive archive ${fn_packs})
+if(archive MATCHES "^(.+)\\.zip$")
     set(CPACK_GENERATOR ZIP)
-    set(CPACK_PACKAGE_FILE_NAME fn-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-windows)
-elseif(FN_TARGET)
-    set(CPACK_PACKAGE_FILE_NAME fn-${PROJECT_VERSION}-${FN_TARGET})
+    set(CPACK_PACKAGE_FILE_NAME ${CMAKE_MATCH_1})
+elseif(archive MATCHES "^(.+)\\.tar\\.gz$")
+    set(CPACK_PACKAGE_FILE_NAME ${CMAKE_MATCH_1})
 endif()
-if(FN_TARGET MATCHES "-wasi$")
+if(FN_KIND STREQUAL "wasi")
     set(CPACK_STRIP_FILES OFF) # the module is linked stripped; no strip here reads it
 endif()
 
@@ -58,7 +61,7 @@ set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package-components.cmake)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+fn_artifact(CPACK_DEBIAN_FILE_NAME deb ${fn_packs})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -115,7 +118,7 @@ if(PROJECT_BINARY_DIR MATCHES " " AND CPACK_FN_LINKS_DIR MATCHES " ")
                    "cannot take: cpack makes no .rpm")
     list(REMOVE_ITEM CPACK_GENERATOR RPM)
 endif()
-set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+fn_artifact(CPACK_RPM_FILE_NAME rpm ${fn_packs})
 set(CPACK_RPM_PACKAGE_RELEASE 1)
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")

@@ -4,11 +4,20 @@
 # Writes the release's CycloneDX SBOM: fn itself, and each artifact with its SHA-256 and the
 # components that the link of its program took (the build's components.txt), each with its
 # Debian package URL, its license, and the notice the artifact carries for it, if any.
-#   cmake -DOUT=... -DVERSION=... -DGIT=git -DLICENSE=... -DFILES=a;b -DBUILDS=x;y
-#         -P sbom.cmake   (in the checkout whose last commit the release is of)
-# BUILDS names the build each artifact's program came from ("a+b" for several, "-" for none).
+#   cmake -DMANIFEST=release.json -DPACKS=... -DGIT=git -DLICENSE=... -P sbom.cmake
+#         (in the checkout whose last commit the release is of)
+# The manifest names the SBOM and the artifacts, in PACKS, and the builds each one's programs
+# came from.
 
 cmake_policy(VERSION 3.25)
+
+include(${CMAKE_CURRENT_LIST_DIR}/artifacts.cmake)
+
+file(READ "${MANIFEST}" manifest)
+string(JSON VERSION GET "${manifest}" version)
+fn_manifest_artifacts(sbom "${manifest}" sbom)
+string(JSON OUT GET "${manifest}" artifacts ${sbom} file)
+set(OUT "${PACKS}/${OUT}")
 
 execute_process(COMMAND ${GIT} rev-parse HEAD OUTPUT_VARIABLE commit
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
@@ -16,49 +25,73 @@ string(TIMESTAMP time "%Y-%m-%dT%H:%M:%SZ" UTC) # SOURCE_DATE_EPOCH's time, for 
 string(UUID serial NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8 # the URL namespace
        NAME "fn-${VERSION}-${commit}" TYPE SHA1)
 
+# set_string(JSON_VAR KEY... TEXT): sets KEY... of the JSON in JSON_VAR to the string TEXT.
+function(set_string var)
+    set(keys ${ARGN})
+    list(POP_BACK keys text)
+    fn_json_string(text "${text}")
+    string(JSON json SET "${${var}}" ${keys} "${text}")
+    set(${var} "${json}" PARENT_SCOPE)
+endfunction()
+
 set(bom "{}")
-string(JSON bom SET "${bom}" bomFormat "\"CycloneDX\"")
-string(JSON bom SET "${bom}" specVersion "\"1.5\"")
-string(JSON bom SET "${bom}" serialNumber "\"urn:uuid:${serial}\"")
+set_string(bom bomFormat CycloneDX)
+set_string(bom specVersion 1.5)
+set_string(bom serialNumber "urn:uuid:${serial}")
 string(JSON bom SET "${bom}" version 1)
 string(JSON bom SET "${bom}" metadata "{}")
-string(JSON bom SET "${bom}" metadata timestamp "\"${time}\"")
-string(JSON bom SET "${bom}" metadata tools "{\"components\": [{\"type\": \"application\",
-    \"name\": \"cmake\", \"version\": \"${CMAKE_VERSION}\"}]}")
-string(JSON bom SET "${bom}" metadata component "{\"type\": \"application\",
-    \"bom-ref\": \"fn\", \"name\": \"fn\", \"version\": \"${VERSION}\",
-    \"licenses\": [{\"expression\": \"${LICENSE}\"}],
-    \"pedigree\": {\"commits\": [{\"uid\": \"${commit}\"}]}}")
+set_string(bom metadata timestamp "${time}")
+string(JSON bom SET "${bom}" metadata tools "{\"components\": [{}]}")
+set_string(bom metadata tools components 0 type application)
+set_string(bom metadata tools components 0 name cmake)
+set_string(bom metadata tools components 0 version "${CMAKE_VERSION}")
+set(fn "{}")
+set_string(fn type application)
+set_string(fn bom-ref fn)
+set_string(fn name fn)
+set_string(fn version "${VERSION}")
+string(JSON fn SET "${fn}" licenses "[{}]")
+set_string(fn licenses 0 expression "${LICENSE}")
+string(JSON fn SET "${fn}" pedigree "{\"commits\": [{}]}")
+set_string(fn pedigree commits 0 uid "${commit}")
+string(JSON bom SET "${bom}" metadata component "${fn}")
 string(JSON bom SET "${bom}" components "[]")
 string(JSON bom SET "${bom}" dependencies "[]")
 
+# Everything the release is made of, but what describes it.
+fn_manifest_artifacts(described "${manifest}" archive deb rpm pacman oci source)
 set(index 0)
-foreach(path build IN ZIP_LISTS FILES BUILDS)
-    get_filename_component(name "${path}" NAME)
+foreach(i IN LISTS described)
+    string(JSON name GET "${manifest}" artifacts ${i} file)
+    string(JSON format GET "${manifest}" artifacts ${i} format)
+    fn_json_get_list(builds "${manifest}" artifacts ${i} builds)
+    set(path "${PACKS}/${name}")
     file(SHA256 "${path}" sum)
     set(ref "artifact:${name}")
-    set(type file)
-    set(purl "")
-    if(name MATCHES "-oci\\.tar$")
+    set(component "{}")
+    set_string(component type file)
+    if(format STREQUAL "oci")
         # A container image is known by the digest of its index, as a registry gives it.
         file(ARCHIVE_EXTRACT INPUT "${path}" DESTINATION "${OUT}.oci" PATTERNS index.json)
         file(READ "${OUT}.oci/index.json" layout)
         file(REMOVE_RECURSE "${OUT}.oci")
         string(JSON digest GET "${layout}" manifests 0 digest)
         string(REPLACE ":" "%3A" digest "${digest}")
-        set(type container)
-        set(purl ", \"purl\": \"pkg:oci/fn@${digest}?tag=${VERSION}\"")
+        set_string(component type container)
+        set_string(component purl "pkg:oci/fn@${digest}?tag=${VERSION}")
     endif()
-    string(JSON bom SET "${bom}" components ${index} "{\"type\": \"${type}\",
-        \"bom-ref\": \"${ref}\", \"name\": \"${name}\", \"version\": \"${VERSION}\"${purl},
-        \"hashes\": [{\"alg\": \"SHA-256\", \"content\": \"${sum}\"}], \"components\": []}")
-    set(depends "\"fn\"")
+    set_string(component bom-ref "${ref}")
+    set_string(component name "${name}")
+    set_string(component version "${VERSION}")
+    string(JSON component SET "${component}" hashes "[{}]")
+    set_string(component hashes 0 alg SHA-256)
+    set_string(component hashes 0 content "${sum}")
+    string(JSON component SET "${component}" components "[]")
+    set(depends fn)
     # What the programs of the artifact took (an image holds one for each of its platforms),
     # each package once for each machine. A package may hold two components of the table
     # (glibc's start files and the rest): it needs a notice if either does.
     set(packages "")
-    string(REPLACE "+" ";" builds "${build}")
-    list(REMOVE_ITEM builds -)
     foreach(dir IN LISTS builds)
         file(STRINGS "${dir}/components.txt" records REGEX "\\|")
         foreach(record IN LISTS records)
@@ -71,8 +104,8 @@ foreach(path build IN ZIP_LISTS FILES BUILDS)
             list(GET record 4 license_${key})
             list(GET record 5 notice)
             if(notice STREQUAL "yes")
-                list(GET record 0 component)
-                set(notice_${key} "third-party/${component}/copyright")
+                list(GET record 0 carried)
+                set(notice_${key} "third-party/${carried}/copyright")
             endif()
         endforeach()
     endforeach()
@@ -87,22 +120,29 @@ foreach(path build IN ZIP_LISTS FILES BUILDS)
         string(REPLACE "%" "%25" purl_version "${version}")
         string(REPLACE "+" "%2B" purl_version "${purl_version}")
         string(REPLACE ":" "%3A" purl_version "${purl_version}")
-        set(purl "pkg:deb/debian/${package}@${purl_version}?arch=${arch}")
-        set(properties "")
+        set(library "{}")
+        set_string(library type library)
+        set_string(library bom-ref "${ref}:${key}")
+        set_string(library name "${package}")
+        set_string(library version "${version}")
+        set_string(library purl "pkg:deb/debian/${package}@${purl_version}?arch=${arch}")
+        string(JSON library SET "${library}" licenses "[{}]")
+        set_string(library licenses 0 expression "${license_${key}}")
         if(notice_${key})
-            set(properties ", \"properties\": [{\"name\": \"fn:notice\",
-                \"value\": \"${notice_${key}}\"}]")
+            string(JSON library SET "${library}" properties "[{}]")
+            set_string(library properties 0 name fn:notice)
+            set_string(library properties 0 value "${notice_${key}}")
         endif()
-        string(JSON bom SET "${bom}" components ${index} components ${inner}
-            "{\"type\": \"library\", \"bom-ref\": \"${ref}:${key}\",
-              \"name\": \"${package}\", \"version\": \"${version}\", \"purl\": \"${purl}\",
-              \"licenses\": [{\"expression\": \"${license_${key}}\"}]${properties}}")
-        string(APPEND depends ", \"${ref}:${key}\"")
+        string(JSON component SET "${component}" components ${inner} "${library}")
+        list(APPEND depends "${ref}:${key}")
         math(EXPR inner "${inner} + 1")
         unset(notice_${key})
     endforeach()
-    string(JSON bom SET "${bom}" dependencies ${index}
-        "{\"ref\": \"${ref}\", \"dependsOn\": [${depends}]}")
+    string(JSON bom SET "${bom}" components ${index} "${component}")
+    fn_json_list(depends ${depends})
+    string(JSON bom SET "${bom}" dependencies ${index} "{}")
+    set_string(bom dependencies ${index} ref "${ref}")
+    string(JSON bom SET "${bom}" dependencies ${index} dependsOn "${depends}")
     math(EXPR index "${index} + 1")
 endforeach()
 file(WRITE "${OUT}" "${bom}\n")

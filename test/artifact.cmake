@@ -1,11 +1,12 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Unpacks a release artifact as a user would, checks that it carries the notices of what the
-# link of its program took, and runs the process suite on that program, through the emulator
-# and with the skips of the build it came from.
-#   cmake -DARTIFACT=... -DBUILD=... -DRUNNER=... -DWORK=... -DTABLE=licenses.txt
-#         -DNOTICES_SCRIPT=notices.cmake -P artifact.cmake
+# Unpacks a release artifact as a user would, checks that it carries exactly the NOTICES given
+# (each NOTICE=FILE, the notice's path beside the program's documents and the file whose text it
+# must be), and runs the process suite on its program, through the emulator and with the skips
+# of the build it came from. KIND (glibc, musl, mingw or wasi) says where the program is.
+#   cmake -DARTIFACT=... -DFORMAT=archive|deb|rpm -DKIND=... -DNOTICES=... -DBUILD=...
+#         -DRUNNER=... -DWORK=... -P artifact.cmake
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -17,41 +18,47 @@ function(unpack archive)
     endif()
 endfunction()
 unpack("${ARTIFACT}")
-if(ARTIFACT MATCHES "\\.deb$") # an ar archive of the control and the data
+if(FORMAT STREQUAL "deb") # an ar archive of the control and the data
     file(GLOB data "${WORK}/data.tar.*")
     unpack("${data}")
 endif()
 
-file(GLOB_RECURSE program "${WORK}/*/bin/fn" "${WORK}/*/fn.exe" "${WORK}/*/fn.wasm")
+if(KIND STREQUAL "mingw")
+    set(name fn.exe)
+elseif(KIND STREQUAL "wasi")
+    set(name fn.wasm)
+else()
+    set(name bin/fn)
+endif()
+file(GLOB_RECURSE program "${WORK}/*/${name}")
 list(LENGTH program found)
 if(NOT found EQUAL 1)
-    message(FATAL_ERROR "${ARTIFACT} holds ${found} programs: [${program}]")
+    message(FATAL_ERROR "${ARTIFACT} holds ${found} programs ${name}: [${program}]")
 endif()
 
-# The notices it carries are those of what its link took, each the text of its package.
-set(expected "${WORK}-expected")
-execute_process(COMMAND ${CMAKE_COMMAND} -DMAP=${BUILD}/fn.map -DBUILD=${BUILD} -DTABLE=${TABLE}
-                        -DNOTICES=${expected} -DCOMPONENTS=${expected}/components.txt
-                        -P ${NOTICES_SCRIPT}
-                COMMAND_ERROR_IS_FATAL ANY)
 get_filename_component(docs "${program}" DIRECTORY)
-if(program MATCHES "/bin/fn$")
+if(name STREQUAL "bin/fn")
     get_filename_component(docs "${docs}/../share/doc/fn" ABSOLUTE)
 endif()
 file(GLOB_RECURSE carried RELATIVE "${docs}" "${docs}/third-party/*")
-file(GLOB_RECURSE wanted RELATIVE "${expected}" "${expected}/third-party/*")
+set(wanted "")
+foreach(notice IN LISTS NOTICES)
+    string(REGEX MATCH "^([^=]+)=(.+)$" notice "${notice}")
+    list(APPEND wanted "${CMAKE_MATCH_1}")
+    set(text_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+endforeach()
+list(SORT carried)
+list(SORT wanted)
 if(NOT carried STREQUAL wanted)
-    message(FATAL_ERROR "${ARTIFACT} carries the notices [${carried}], but its link took "
-                        "what needs [${wanted}]")
+    message(FATAL_ERROR "${ARTIFACT} carries the notices [${carried}], not [${wanted}]")
 endif()
 foreach(notice IN LISTS wanted)
     file(SHA256 "${docs}/${notice}" a)
-    file(SHA256 "${expected}/${notice}" b)
+    file(SHA256 "${text_${notice}}" b)
     if(NOT a STREQUAL b)
-        message(FATAL_ERROR "${ARTIFACT}: ${notice} is not its package's copyright file")
+        message(FATAL_ERROR "${ARTIFACT}: ${notice} is not ${text_${notice}}")
     endif()
 endforeach()
-file(REMOVE_RECURSE "${expected}")
 message(STATUS "${ARTIFACT} carries the notices [${wanted}]")
 
 include("${BUILD}/fn_suite.cmake")

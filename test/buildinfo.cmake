@@ -1,21 +1,59 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Checks the release's .buildinfo: its checksums are those of the files beside it, every
-# package it names is installed here at that version, and it names the package of each
-# build's compiler.
-#   cmake -DBUILDINFO=... -DDIST=... -DBUILDS=a;b -P buildinfo.cmake
+# Checks the release's .buildinfo: it describes this version, built here under the release's
+# fixed environment; its checksums are those of exactly FILES, beside it in DIST; every package
+# it names is installed here at that version; and it names what built each target of the table:
+# its compiler's package (Debian puts the version after the compiler's name), and its C
+# library's, as Debian names each kind for that machine; and what packed the release.
+#   cmake -DBUILDINFO=... -DDIST=... -DVERSION=... -DFILES=a;b -P buildinfo.cmake
 
 cmake_policy(VERSION 3.25)
 
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/owner.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/targets.cmake)
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+
+# What must be named, each a regular expression for one package.
+set(wanted "^cmake$" "^git$" "^fakeroot$" "^gzip$" "^tar$" "^dpkg$" "^dpkg-dev$" "^rpm$"
+    "^g\\+\\+(-[0-9]+)?$" "^libc6-dev$") # and this machine's own build
+foreach(target IN LISTS fn_targets)
+    list(GET fn_target_${target}_packages 0 compiler)
+    string(REPLACE "+" "\\+" compiler "${compiler}")
+    string(REGEX REPLACE "^([^-]+)(.*)$" "^\\1(-[0-9]+)?\\2$" compiler "${compiler}")
+    set(kind ${fn_target_${target}_kind})
+    set(deb ${fn_target_${target}_deb})
+    if(kind STREQUAL "musl" AND deb STREQUAL native)
+        set(libc "^musl-dev$")
+    elseif(kind STREQUAL "musl")
+        set(libc "^musl-dev:${deb}$")
+    elseif(kind STREQUAL "glibc")
+        set(libc "^libc6(\\.1)?-dev-${deb}-cross$")
+    elseif(kind STREQUAL "mingw")
+        string(REGEX REPLACE "^.*mingw-w64-(.+)-posix.*$" "^mingw-w64-\\1-dev$" libc
+               "${compiler}")
+    elseif(kind STREQUAL "wasi")
+        set(libc "^wasi-libc$")
+    endif()
+    list(APPEND wanted "${compiler}" "${libc}")
+endforeach()
+
 file(STRINGS "${BUILDINFO}" lines)
 set(problems "")
+foreach(field "Format: 1.0" "Source: fn" "Version: ${VERSION}" "Build-Origin: Debian"
+              "Build-Architecture: ${native}" " LC_ALL=\"C\"" " TZ=\"UTC\"" " umask=\"022\"")
+    if(NOT field IN_LIST lines)
+        list(APPEND problems "no line [${field}]")
+    endif()
+endforeach()
+if(NOT lines MATCHES "(^|;) SOURCE_DATE_EPOCH=\"[0-9]+\"(;|$)")
+    list(APPEND problems "no SOURCE_DATE_EPOCH")
+endif()
 set(named "")
+set(summed "")
 foreach(line IN LISTS lines)
     if(line MATCHES "^ ([0-9a-f]+) [0-9]+ (.+)$")
+        list(APPEND summed "${CMAKE_MATCH_2}")
         file(SHA256 "${DIST}/${CMAKE_MATCH_2}" sum)
         if(NOT sum STREQUAL CMAKE_MATCH_1)
             list(APPEND problems "${CMAKE_MATCH_2} is not the file it lists")
@@ -41,12 +79,22 @@ foreach(line IN LISTS lines)
         endif()
     endif()
 endforeach()
-foreach(build IN LISTS BUILDS)
-    file(STRINGS "${build}/tools.txt" tools LIMIT_COUNT 1) # the compiler
-    fn_owner("${tools}" owner)
-    string(REGEX REPLACE ":(all|${native})$" "" owner "${owner}")
-    if(NOT owner IN_LIST named)
-        list(APPEND problems "${tools}, the compiler of ${build}, is of ${owner}, not named")
+list(SORT summed)
+list(SORT FILES)
+if(NOT summed STREQUAL FILES)
+    list(APPEND problems "its checksums are of [${summed}], not [${FILES}]")
+endif()
+list(REMOVE_DUPLICATES wanted)
+foreach(regex IN LISTS wanted)
+    set(found "")
+    foreach(package IN LISTS named)
+        if(package MATCHES "${regex}")
+            set(found ${package})
+            break()
+        endif()
+    endforeach()
+    if(NOT found)
+        list(APPEND problems "no package named matches ${regex}")
     endif()
 endforeach()
 if(problems)
@@ -54,4 +102,6 @@ if(problems)
     message(FATAL_ERROR "${BUILDINFO}:\n  ${problems}")
 endif()
 list(LENGTH named count)
-message(STATUS "${BUILDINFO} names ${count} packages, each installed at its version here")
+list(LENGTH wanted count_wanted)
+message(STATUS "${BUILDINFO} names ${count} packages, each installed at its version here, and "
+               "all ${count_wanted} it must")

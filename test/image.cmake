@@ -10,7 +10,8 @@
 #   runc       the linux/amd64 image runs under runc, from the bundle umoci makes of it: exactly
 #              fn() and exit 0 into a pipe, a file and /dev/full, as user 65534
 #   cmake -DMODE=... -DIMAGE=fn-V-oci.tar -DVERSION=... -DWORK=... [-DPLATFORMS=... |
-#         -DPLATFORM=... -DARCHIVE=... -DBUILD=... -DRUNNER=... -DARTIFACT_SCRIPT=... ...]
+#         -DPLATFORM=... -DARCHIVE=... -DKIND=... -DNOTICES=... -DBUILD=... -DRUNNER=...
+#         -DARTIFACT_SCRIPT=... -DUNPACKED=...]
 #         -P image.cmake
 
 cmake_policy(VERSION 3.25)
@@ -23,6 +24,7 @@ function(run)
         message(FATAL_ERROR "failed: ${command}\n${out}${err}")
     endif()
     set(out "${out}" PARENT_SCOPE)
+    set(err "${err}" PARENT_SCOPE)
 endfunction()
 
 # platform_args(VAR "os/arch[/variant]"): skopeo's options that choose that platform.
@@ -119,10 +121,10 @@ elseif(MODE STREQUAL "platform")
     endif()
     # The layer, as an archive, through the same test as every artifact.
     file(COPY_FILE "${WORK}/image/${digest}" "${WORK}/layer.tar.gz")
-    run(${CMAKE_COMMAND} -DARTIFACT=${WORK}/layer.tar.gz -DBUILD=${BUILD} -DRUNNER=${RUNNER}
-        -DWORK=${UNPACKED} -DTABLE=${TABLE} -DNOTICES_SCRIPT=${NOTICES_SCRIPT}
+    run(${CMAKE_COMMAND} -DARTIFACT=${WORK}/layer.tar.gz -DFORMAT=archive -DKIND=${KIND}
+        "-DNOTICES=${NOTICES}" -DBUILD=${BUILD} -DRUNNER=${RUNNER} -DWORK=${UNPACKED}
         -P ${ARTIFACT_SCRIPT})
-    message("${out}")
+    message("${out}${err}") # with a skip's marker, which is on standard error
 elseif(MODE STREQUAL "runc")
     find_program(RUNC runc PATHS /usr/sbin /sbin)
     execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)

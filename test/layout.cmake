@@ -4,7 +4,7 @@
 # Installs the build, or packs it, and fails unless exactly the expected files come out.
 #   cmake -DBUILD=... -DWORK=... -DCONFIG=... -DMODE=install -P layout.cmake
 #   cmake -DBUILD=... -DWORK=... -DCONFIG=... -DMODE=package -DNAME=fn -DVERSION=... -P layout.cmake
-#   cmake -DWORK=... -DFILES=... -DMODE=release -P layout.cmake
+#   cmake -DWORK=... -DFILES=... -DMANIFEST=release.json -DMODE=release -P layout.cmake
 # What it lays out stays in WORK for the tests that run the program from there.
 
 function(expect_tree root)
@@ -31,6 +31,21 @@ set(plain bin/fn share/doc/fn/LICENSE share/doc/fn/README.md share/man/man1/fn.1
 
 if(MODE STREQUAL "release")
     expect_tree("${WORK}" ${FILES})
+    # and the manifest describes those files, each once
+    file(READ "${MANIFEST}" manifest)
+    string(JSON count LENGTH "${manifest}" artifacts)
+    math(EXPR last "${count} - 1")
+    set(described "")
+    foreach(i RANGE ${last})
+        string(JSON file GET "${manifest}" artifacts ${i} file)
+        list(APPEND described "${file}")
+    endforeach()
+    list(SORT described)
+    set(expected ${FILES})
+    list(SORT expected)
+    if(NOT described STREQUAL expected)
+        message(FATAL_ERROR "${MANIFEST} describes [${described}], not [${expected}]")
+    endif()
     return()
 endif()
 

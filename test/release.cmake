@@ -1,0 +1,204 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# The release's tests, included by cmake/dist.cmake. What there is to test comes from the
+# manifest (RELEASE, release.json); what the release must hold is stated here, from the target
+# table and fixed expectations, not taken from the code that makes it.
+
+set(tests ${CMAKE_CURRENT_LIST_DIR})
+set(work ${PROJECT_BINARY_DIR}/release-tests)
+set(version ${PROJECT_VERSION})
+set(dist_dir ${PROJECT_SOURCE_DIR}/build/dist)
+file(READ ${PROJECT_BINARY_DIR}/release.json manifest)
+include(${PROJECT_SOURCE_DIR}/cmake/targets.cmake)
+
+# The files of a release: each target's archive (a zip for Windows, named for its processor),
+# this machine's .deb and .rpm as its dpkg and rpm name it, the image, the sources, what
+# describes them, and the signatures where a key is named.
+set(expected "")
+foreach(target IN LISTS fn_targets)
+    if(fn_target_${target}_kind STREQUAL "mingw")
+        string(REGEX MATCH "^[^-]+" cpu ${target})
+        list(APPEND expected fn-${version}-${cpu}-windows.zip)
+    else()
+        list(APPEND expected fn-${version}-${target}.tar.gz)
+    endif()
+endforeach()
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE deb_machine
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND rpm --eval %{_arch} OUTPUT_VARIABLE rpm_machine
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+list(APPEND expected fn_${version}_${deb_machine}.deb fn-${version}-1.${rpm_machine}.rpm
+     fn-${version}-oci.tar fn-${version}.tar.gz fn-${version}.cdx.json fn-${version}.buildinfo
+     SHA256SUMS)
+if(NOT "$ENV{FN_SIGNING_KEY}" STREQUAL "")
+    list(APPEND expected fn-${version}.tar.gz.asc SHA256SUMS.asc)
+endif()
+add_test(NAME release_files
+         COMMAND ${CMAKE_COMMAND} -DMODE=release -DWORK=${dist_dir} "-DFILES=${expected}"
+                 -DMANIFEST=${PROJECT_BINARY_DIR}/release.json -P ${tests}/layout.cmake)
+find_program(SHA256SUM sha256sum)
+if(SHA256SUM)
+    add_test(NAME release_sha256sums COMMAND ${SHA256SUM} -c --strict SHA256SUMS
+             WORKING_DIRECTORY ${dist_dir})
+else()
+    fn_skipped_test(release_sha256sums sha256sum)
+endif()
+
+# The notices a program of each kind must carry, as NOTICE=the file whose text it is: those of
+# the C library the link puts into it. Glibc is linked dynamically, and its start files need none.
+set(notices_glibc "")
+set(notices_musl third-party/musl/copyright=/usr/share/doc/musl-dev/copyright)
+set(notices_mingw third-party/mingw-w64/copyright=/usr/share/doc/mingw-w64-common/copyright)
+set(notices_wasi third-party/wasi-libc/copyright=/usr/share/doc/wasi-libc/copyright)
+
+# The kind of the artifact at INDEX of the manifest: its target's, or this machine's glibc.
+function(artifact_kind var index)
+    string(JSON target GET "${manifest}" artifacts ${index} target)
+    set(kind glibc)
+    if(target) # null: this machine's own build
+        set(kind ${fn_target_${target}_kind})
+    endif()
+    set(${var} ${kind} PARENT_SCOPE)
+endfunction()
+
+# Each artifact as a user gets it: unpacked, its program run through the whole process suite.
+string(JSON count LENGTH "${manifest}" artifacts)
+math(EXPR last "${count} - 1")
+set(image_archives "")
+foreach(i RANGE ${last})
+    string(JSON file GET "${manifest}" artifacts ${i} file)
+    string(JSON format GET "${manifest}" artifacts ${i} format)
+    string(JSON platform GET "${manifest}" artifacts ${i} platform)
+    string(JSON builds GET "${manifest}" artifacts ${i} builds)
+    string(JSON programs LENGTH "${builds}")
+    if(platform) # null: none
+        list(APPEND image_archives ${i})
+    endif()
+    if(format STREQUAL "oci" OR programs EQUAL 0)
+        continue() # the image: tested below; the rest hold no program
+    endif()
+    string(JSON build GET "${builds}" 0)
+    artifact_kind(kind ${i})
+    add_test(NAME release_runs_${file}
+             COMMAND ${CMAKE_COMMAND} -DARTIFACT=${dist_dir}/${file} -DFORMAT=${format}
+                     -DKIND=${kind} "-DNOTICES=${notices_${kind}}" -DBUILD=${build}
+                     -DRUNNER=$<TARGET_FILE:fn_run_test> -DWORK=${work}/${file}
+                     -P ${tests}/artifact.cmake)
+    set_tests_properties(release_runs_${file} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: "
+                                                        FIXTURES_SETUP unpacked)
+endforeach()
+
+# The SBOM, against the official schema (with the CycloneDX library, from the lock file) and
+# against the release; the .buildinfo, against the files and the table.
+find_program(NPM npm)
+find_program(NODE node)
+set(checker ${PROJECT_BINARY_DIR}/sbom-check)
+set(sbom fn-${version}.cdx.json)
+if(NPM AND NODE)
+    foreach(name package.json package-lock.json validate.mjs)
+        configure_file(${tests}/sbom/${name} ${checker}/${name} COPYONLY)
+    endforeach()
+    add_test(NAME release_sbom_checker
+             COMMAND ${NPM} ci --no-audit --no-fund --loglevel=error
+             WORKING_DIRECTORY ${checker})
+    set_tests_properties(release_sbom_checker PROPERTIES FIXTURES_SETUP sbom_checker)
+    add_test(NAME release_sbom_schema COMMAND ${NODE} validate.mjs ${dist_dir}/${sbom}
+             WORKING_DIRECTORY ${checker})
+    set_tests_properties(release_sbom_schema PROPERTIES FIXTURES_REQUIRED sbom_checker)
+else()
+    fn_skipped_test(release_sbom_schema "node and npm")
+endif()
+add_test(NAME release_sbom_contents
+         COMMAND ${CMAKE_COMMAND} -DSBOM=${dist_dir}/${sbom} -DDIST=${dist_dir}
+                 -DUNPACKED=${work} -P ${tests}/sbom.cmake)
+set_tests_properties(release_sbom_contents PROPERTIES FIXTURES_REQUIRED unpacked)
+# The .buildinfo sums all but itself, SHA256SUMS and the signatures.
+set(summed ${expected})
+list(FILTER summed EXCLUDE REGEX "\\.(buildinfo|asc)$|^SHA256SUMS$")
+add_test(NAME release_buildinfo
+         COMMAND ${CMAKE_COMMAND} -DBUILDINFO=${dist_dir}/fn-${version}.buildinfo
+                 -DDIST=${dist_dir} -DVERSION=${version} "-DFILES=${summed}"
+                 -P ${tests}/buildinfo.cmake)
+
+add_test(NAME release_source_builds
+         COMMAND ${CMAKE_COMMAND} -DARCHIVE=${dist_dir}/fn-${version}.tar.gz -DNAME=fn-${version}
+                 -DWORK=${work}/source -P ${tests}/source.cmake)
+
+find_program(LINTIAN lintian)
+find_program(RPMLINT rpmlint)
+foreach(i RANGE ${last})
+    string(JSON file GET "${manifest}" artifacts ${i} file)
+    string(JSON format GET "${manifest}" artifacts ${i} format)
+    if(format STREQUAL "deb" AND LINTIAN)
+        add_test(NAME release_lintian_${file}
+                 COMMAND ${LINTIAN} --fail-on error,warning ${dist_dir}/${file})
+    elseif(format STREQUAL "deb")
+        fn_skipped_test(release_lintian_${file} lintian)
+    elseif(format STREQUAL "rpm" AND RPMLINT)
+        add_test(NAME release_rpmlint_${file}
+                 COMMAND ${RPMLINT} -r ${PROJECT_SOURCE_DIR}/packaging/fn.rpmlintrc
+                         ${dist_dir}/${file})
+        set_tests_properties(release_rpmlint_${file} PROPERTIES
+                             PASS_REGULAR_EXPRESSION " 0 errors, 0 warnings")
+    elseif(format STREQUAL "rpm")
+        fn_skipped_test(release_rpmlint_${file} rpmlint)
+    endif()
+endforeach()
+
+find_program(DIFFOSCOPE diffoscope)
+add_test(NAME release_reproducible
+         COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DDIST=${dist_dir}
+                 -DWORK=${work}/again -DDIFFOSCOPE=${DIFFOSCOPE}
+                 -P ${tests}/release-twice.cmake)
+set_tests_properties(release_reproducible PROPERTIES TIMEOUT 3600)
+if(NOT DIFFOSCOPE)
+    message(STATUS "No diffoscope: release_reproducible can only tell which files differ")
+endif()
+
+# The container image, as users get it: a platform for each target the table gives one.
+set(image fn-${version}-oci.tar)
+set(image_work ${work}/${image}) # each platform's filesystem, for the SBOM's check
+find_program(SKOPEO skopeo)
+find_program(UMOCI umoci)
+if(SKOPEO)
+    set(platforms "")
+    foreach(target IN LISTS fn_targets)
+        if(NOT fn_target_${target}_image STREQUAL "-")
+            list(APPEND platforms ${fn_target_${target}_image})
+        endif()
+    endforeach()
+    add_test(NAME release_image_index
+             COMMAND ${CMAKE_COMMAND} -DMODE=index -DIMAGE=${dist_dir}/${image}
+                     -DVERSION=${version} -DWORK=${work}/image-index "-DPLATFORMS=${platforms}"
+                     -P ${tests}/image.cmake)
+    add_test(NAME release_image_docker_archive
+             COMMAND ${CMAKE_COMMAND} -DMODE=docker -DIMAGE=${dist_dir}/${image}
+                     -DVERSION=${version} -DWORK=${work}/image-docker -P ${tests}/image.cmake)
+    foreach(i IN LISTS image_archives)
+        string(JSON file GET "${manifest}" artifacts ${i} file)
+        string(JSON platform GET "${manifest}" artifacts ${i} platform)
+        string(JSON build GET "${manifest}" artifacts ${i} builds 0)
+        artifact_kind(kind ${i})
+        string(REPLACE "/" "-" name ${platform})
+        add_test(NAME release_image_${name}
+                 COMMAND ${CMAKE_COMMAND} -DMODE=platform -DIMAGE=${dist_dir}/${image}
+                         -DVERSION=${version} -DWORK=${work}/image-${name}
+                         -DPLATFORM=${platform} -DARCHIVE=${dist_dir}/${file}
+                         -DBUILD=${build} -DRUNNER=$<TARGET_FILE:fn_run_test>
+                         -DUNPACKED=${image_work}/${name} -DARTIFACT_SCRIPT=${tests}/artifact.cmake
+                         -DKIND=${kind} "-DNOTICES=${notices_${kind}}" -P ${tests}/image.cmake)
+        set_tests_properties(release_image_${name} PROPERTIES
+                             SKIP_REGULAR_EXPRESSION "skipped: " FIXTURES_SETUP unpacked)
+    endforeach()
+    if(UMOCI)
+        add_test(NAME release_image_runc
+                 COMMAND ${CMAKE_COMMAND} -DMODE=runc -DIMAGE=${dist_dir}/${image}
+                         -DVERSION=${version} -DWORK=${work}/image-runc -P ${tests}/image.cmake)
+        set_tests_properties(release_image_runc PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")
+    else()
+        fn_skipped_test(release_image_runc umoci)
+    endif()
+else()
+    fn_skipped_test(release_image_index skopeo)
+endif()
