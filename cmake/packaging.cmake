@@ -93,16 +93,19 @@ License: Expat
 
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${debian}/changelog @ONLY)
 
-# gzip -n keeps names and times out, so that the package is reproducible.
+# gzip -n keeps names and times out, so that the package is reproducible. Debian's policy has
+# documents over 4 KiB compressed, as the README is.
 add_custom_command(
-    OUTPUT ${debian}/fn.1.gz ${debian}/changelog.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/fn.1 ${debian}/fn.1
-    COMMAND ${GZIP} -9nkf ${debian}/fn.1 ${debian}/changelog
-    DEPENDS ${PROJECT_SOURCE_DIR}/fn.1 ${debian}/changelog
+    OUTPUT ${debian}/fn.1.gz ${debian}/changelog.gz ${debian}/README.md.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/fn.1 ${PROJECT_SOURCE_DIR}/README.md
+            ${debian}
+    COMMAND ${GZIP} -9nkf ${debian}/fn.1 ${debian}/changelog ${debian}/README.md
+    DEPENDS ${PROJECT_SOURCE_DIR}/fn.1 ${PROJECT_SOURCE_DIR}/README.md ${debian}/changelog
     VERBATIM)
-add_custom_target(fn_debian_docs ALL DEPENDS ${debian}/fn.1.gz ${debian}/changelog.gz)
+add_custom_target(fn_debian_docs ALL
+                  DEPENDS ${debian}/fn.1.gz ${debian}/changelog.gz ${debian}/README.md.gz)
 
-install(FILES ${debian}/copyright ${debian}/changelog.gz
+install(FILES ${debian}/copyright ${debian}/changelog.gz ${debian}/README.md.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
 # The RPM: Fedora's names and tags, the license where %license puts it, and the build's host

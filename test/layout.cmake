@@ -71,8 +71,9 @@ elseif(MODE STREQUAL "package")
         message(FATAL_ERROR "cpack made no ${NAME}_${VERSION}_ARCH.deb")
     endif()
     run(dpkg-deb -x "${deb}" "${WORK}/deb")
-    expect_tree("${WORK}/deb" usr/bin/fn usr/share/doc/fn/changelog.gz
-                usr/share/doc/fn/copyright usr/share/man/man1/fn.1.gz)
+    expect_tree("${WORK}/deb" usr/bin/fn usr/share/doc/fn/README.md.gz
+                usr/share/doc/fn/changelog.gz usr/share/doc/fn/copyright
+                usr/share/man/man1/fn.1.gz)
     file(COPY_FILE "${deb}" "${WORK}/fn.deb")
 
     file(GLOB rpm "${WORK}/${NAME}-${VERSION}-*.rpm")
