@@ -11,6 +11,7 @@
 #         -P oci.cmake   (in the checkout whose last commit the release is of)
 
 cmake_policy(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/glob.cmake)
 
 execute_process(COMMAND ${GIT} rev-parse HEAD OUTPUT_VARIABLE revision
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
@@ -56,7 +57,8 @@ foreach(image IN LISTS IMAGES)
     # The program and its notices, from the release's archive for that machine.
     set(unpacked "${WORK}/${arch}${variant}")
     file(ARCHIVE_EXTRACT INPUT "${archive}" DESTINATION "${unpacked}")
-    file(GLOB top "${unpacked}/*")
+    fn_glob_escape(glob "${unpacked}")
+    file(GLOB top "${glob}/*")
     set(root "${WORK}/${arch}${variant}-root")
     file(MAKE_DIRECTORY "${root}/usr/bin" "${root}/usr/share/doc/fn")
     file(COPY "${top}/bin/fn" DESTINATION "${root}/usr/bin")

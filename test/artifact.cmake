@@ -7,8 +7,11 @@
 #   cmake -DARTIFACT=... -DBUILD=... -DRUNNER=... -DWORK=... -DTABLE=licenses.txt
 #         -DNOTICES_SCRIPT=notices.cmake -P artifact.cmake
 
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
+
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
+fn_glob_escape(work "${WORK}")
 function(unpack archive)
     execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${archive}" WORKING_DIRECTORY "${WORK}"
                     RESULT_VARIABLE failed)
@@ -18,11 +21,11 @@ function(unpack archive)
 endfunction()
 unpack("${ARTIFACT}")
 if(ARTIFACT MATCHES "\\.deb$") # an ar archive of the control and the data
-    file(GLOB data "${WORK}/data.tar.*")
+    file(GLOB data "${work}/data.tar.*")
     unpack("${data}")
 endif()
 
-file(GLOB_RECURSE program "${WORK}/*/bin/fn" "${WORK}/*/fn.exe" "${WORK}/*/fn.wasm")
+file(GLOB_RECURSE program "${work}/*/bin/fn" "${work}/*/fn.exe" "${work}/*/fn.wasm")
 list(LENGTH program found)
 if(NOT found EQUAL 1)
     message(FATAL_ERROR "${ARTIFACT} holds ${found} programs: [${program}]")
@@ -38,8 +41,10 @@ get_filename_component(docs "${program}" DIRECTORY)
 if(program MATCHES "/bin/fn$")
     get_filename_component(docs "${docs}/../share/doc/fn" ABSOLUTE)
 endif()
-file(GLOB_RECURSE carried RELATIVE "${docs}" "${docs}/third-party/*")
-file(GLOB_RECURSE wanted RELATIVE "${expected}" "${expected}/third-party/*")
+fn_glob_escape(glob "${docs}")
+file(GLOB_RECURSE carried RELATIVE "${docs}" "${glob}/third-party/*")
+fn_glob_escape(glob "${expected}")
+file(GLOB_RECURSE wanted RELATIVE "${expected}" "${glob}/third-party/*")
 if(NOT carried STREQUAL wanted)
     message(FATAL_ERROR "${ARTIFACT} carries the notices [${carried}], but its link took "
                         "what needs [${wanted}]")
