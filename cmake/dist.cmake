@@ -113,8 +113,8 @@ foreach(target IN LISTS fn_targets)
     # Always run: each build knows best whether it is up to date.
     add_custom_target(dist_${target}
         COMMAND ${fixed} ${CMAKE_COMMAND} ${configure} --log-level=WARNING
-        COMMAND ${fixed} ${CMAKE_COMMAND} --build ${build} --target fn
-        COMMAND ${fixed} ${CMAKE_CPACK_COMMAND} --config ${build}/CPackConfig.cmake
+        COMMAND ${fixed} ${CMAKE_COMMAND} --build ${build} --target fn --config Release
+        COMMAND ${fixed} ${CMAKE_CPACK_COMMAND} --config ${build}/CPackConfig.cmake -C Release
                 -B ${packs}/${target}
         COMMAND ${CMAKE_COMMAND} -E copy ${packs}/${target}/${file} ${packs}/${file}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
@@ -135,7 +135,7 @@ set(deb fn_${version}_amd64.deb)
 set(rpm fn-${version}-1.x86_64.rpm)
 add_custom_target(dist_native
     COMMAND ${fixed} ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
-            -G "DEB;RPM" -B ${packs}/native
+            -C $<CONFIG> -G "DEB;RPM" -B ${packs}/native
     COMMAND ${CMAKE_COMMAND} -E copy ${packs}/native/${deb} ${packs}/native/${rpm} ${packs}
     DEPENDS fn fn_debian_docs
     COMMENT "Packing fn as a .deb and an .rpm"
