@@ -8,12 +8,12 @@ elseif(CPACK_GENERATOR STREQUAL "RPM")
     set(CPACK_COMPONENTS_ALL program rpm)
 endif()
 
-# rpmbuild cannot take a path with a space, and cpack's other generators glob the files they
-# pack from a path with brackets, "*" or "?" as a pattern: such a package folder is reached by a
-# link instead.
+# rpmbuild cannot take a path with a character the shell reads (packaging.cmake), and cpack's
+# other generators glob the files they pack from a path with brackets, "*" or "?" as a pattern:
+# such a package folder is reached by a link instead.
 set(unusable "[][*?]")
 if(CPACK_GENERATOR STREQUAL "RPM")
-    set(unusable "[][*? ]")
+    set(unusable "${CPACK_FN_RPM_UNSAFE}")
 endif()
 if(CPACK_PACKAGE_DIRECTORY MATCHES "${unusable}" AND NOT CPACK_FN_LINKS_DIR MATCHES "${unusable}")
     string(SHA256 key "${CPACK_PACKAGE_DIRECTORY}")
