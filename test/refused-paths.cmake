@@ -13,23 +13,29 @@ function(refused folder build said)
     foreach(name CMakeLists.txt CMakePresets.json)
         file(COPY_FILE "${SOURCE}/${name}" "${tree}/${name}")
     endforeach()
+    # The message's path is the real one, and WORK may be reached through a link: its start is
+    # left out.
     if(build STREQUAL "preset")
-        set(where "the sources, ${tree}")
+        set(head "The path of the sources, ")
+        set(tail "/${folder}/fn, holds ${said}, with which CMake cannot build.")
         set(command ${CMAKE_COMMAND} --preset dev -G "${GENERATOR}")
     else()
-        set(where "the build folder, ${WORK}/${build}")
+        set(head "The path of the build folder, ")
+        set(tail "/${build}, holds ${said}, with which CMake cannot build.")
         set(command ${CMAKE_COMMAND} -S "${tree}" -B "${WORK}/${build}" -G "${GENERATOR}")
     endif()
     execute_process(COMMAND ${command} WORKING_DIRECTORY "${tree}" RESULT_VARIABLE failed
                     OUTPUT_VARIABLE output ERROR_VARIABLE output)
     # CMake wraps the message's lines.
-    set(expected "The path of ${where}, holds ${said}, with which CMake cannot build.")
-    string(REGEX REPLACE "[ \n]+" " " expected "${expected}")
     string(REGEX REPLACE "[ \n]+" " " flat "${output}")
-    string(FIND "${flat}" "${expected}" at)
-    if(NOT failed OR at LESS 0 OR output MATCHES "compiler identification")
-        set(problems "${problems}\n${expected}\n  was not what configure said at once:\n${output}"
-            PARENT_SCOPE)
+    string(REGEX REPLACE "[ \n]+" " " tail "${tail}")
+    string(FIND "${flat}" "${head}" head_at)
+    string(FIND "${flat}" "${tail}" tail_at)
+    if(NOT failed OR head_at LESS 0 OR tail_at LESS head_at
+       OR output MATCHES "compiler identification")
+        string(APPEND problems "\n${head}...${tail}\n  was not what configure said at once:\n"
+                               "${output}")
+        set(problems "${problems}" PARENT_SCOPE)
     endif()
 endfunction()
 
