@@ -157,8 +157,8 @@ foreach(target IN LISTS fn_targets)
     # Always run: each build knows best whether it is up to date.
     add_custom_target(dist_${target}
         COMMAND ${fixed} ${CMAKE_COMMAND} ${configure} --log-level=WARNING
-        COMMAND ${fixed} ${CMAKE_COMMAND} --build ${build} --target fn fn_provenance
-        COMMAND ${fixed} ${CMAKE_CPACK_COMMAND} --config ${build}/CPackConfig.cmake
+        COMMAND ${fixed} ${CMAKE_COMMAND} --build ${build} --target fn fn_provenance --config Release
+        COMMAND ${fixed} ${CMAKE_CPACK_COMMAND} --config ${build}/CPackConfig.cmake -C Release
                 -B ${packs}/${target}
         COMMAND ${CMAKE_COMMAND} -E copy ${copies} ${packs}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
@@ -182,7 +182,7 @@ endforeach()
 list(JOIN generators " and " generators_said)
 add_custom_target(dist_native
     COMMAND ${fixed} ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
-            -G "${generators}" -B ${packs}/native
+            -C $<CONFIG> -G "${generators}" -B ${packs}/native
     COMMAND ${CMAKE_COMMAND} -E copy ${copies} ${packs}
     DEPENDS fn fn_provenance fn_debian_docs
     COMMENT "Packing fn as ${generators_said} packages"

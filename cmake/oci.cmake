@@ -12,6 +12,7 @@
 # oci) and the archives it is made of, each with its platform; they are all in PACKS.
 
 cmake_policy(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/glob.cmake)
 
 include(${CMAKE_CURRENT_LIST_DIR}/artifacts.cmake)
 
@@ -90,7 +91,8 @@ foreach(i IN LISTS archives)
     # The program and its notices, from the release's archive for that machine.
     set(unpacked "${WORK}/${arch}${variant}")
     file(ARCHIVE_EXTRACT INPUT "${archive}" DESTINATION "${unpacked}")
-    file(GLOB top "${unpacked}/*")
+    fn_glob_escape(glob "${unpacked}")
+    file(GLOB top "${glob}/*")
     set(root "${WORK}/${arch}${variant}-root")
     file(MAKE_DIRECTORY "${root}/usr/bin" "${root}/usr/share/doc/fn")
     file(COPY "${top}/bin/fn" DESTINATION "${root}/usr/bin")

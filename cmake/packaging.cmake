@@ -111,13 +111,17 @@ install(FILES ${debian}/copyright ${debian}/changelog.gz ${debian}/README.md.gz
 # The RPM: Fedora's names and tags, the license where %license puts it, and the build's host
 # and time taken from nothing but the sources.
 set(CPACK_RPM_COMPONENT_INSTALL ON)
-# rpmbuild cannot take a path with a space; cpack reaches such a folder through a link in here.
+# rpmbuild's scripts take the package folder's path unquoted, and so cannot take one with a
+# space or any other character the shell reads; cpack reaches such a folder through a link in
+# here.
 set(CPACK_FN_LINKS_DIR "$ENV{TMPDIR}")
 if(NOT CPACK_FN_LINKS_DIR)
     set(CPACK_FN_LINKS_DIR /tmp)
 endif()
-if(PROJECT_BINARY_DIR MATCHES " " AND CPACK_FN_LINKS_DIR MATCHES " ")
-    message(STATUS "The build folder and ${CPACK_FN_LINKS_DIR} have spaces, which rpmbuild "
+set(CPACK_FN_RPM_UNSAFE "[^-+,./0-9:=@A-Z^_a-z~%]")
+if(PROJECT_BINARY_DIR MATCHES "${CPACK_FN_RPM_UNSAFE}"
+   AND CPACK_FN_LINKS_DIR MATCHES "${CPACK_FN_RPM_UNSAFE}")
+    message(STATUS "The build folder and ${CPACK_FN_LINKS_DIR} have characters that rpmbuild "
                    "cannot take: cpack makes no .rpm")
     list(REMOVE_ITEM CPACK_GENERATOR RPM)
 endif()

@@ -8,8 +8,11 @@
 #   cmake -DARTIFACT=... -DFORMAT=archive|deb|rpm -DKIND=... -DNOTICES=... -DBUILD=...
 #         -DRUNNER=... -DWORK=... -P artifact.cmake
 
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
+
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
+fn_glob_escape(work "${WORK}")
 function(unpack archive)
     execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${archive}" WORKING_DIRECTORY "${WORK}"
                     RESULT_VARIABLE failed)
@@ -19,7 +22,7 @@ function(unpack archive)
 endfunction()
 unpack("${ARTIFACT}")
 if(FORMAT STREQUAL "deb") # an ar archive of the control and the data
-    file(GLOB data "${WORK}/data.tar.*")
+    file(GLOB data "${work}/data.tar.*")
     unpack("${data}")
 endif()
 
@@ -30,7 +33,7 @@ elseif(KIND STREQUAL "wasi")
 else()
     set(name bin/fn)
 endif()
-file(GLOB_RECURSE program "${WORK}/*/${name}")
+file(GLOB_RECURSE program "${work}/*/${name}")
 list(LENGTH program found)
 if(NOT found EQUAL 1)
     message(FATAL_ERROR "${ARTIFACT} holds ${found} programs ${name}: [${program}]")
@@ -40,7 +43,8 @@ get_filename_component(docs "${program}" DIRECTORY)
 if(name STREQUAL "bin/fn")
     get_filename_component(docs "${docs}/../share/doc/fn" ABSOLUTE)
 endif()
-file(GLOB_RECURSE carried RELATIVE "${docs}" "${docs}/third-party/*")
+fn_glob_escape(glob "${docs}")
+file(GLOB_RECURSE carried RELATIVE "${docs}" "${glob}/third-party/*")
 set(wanted "")
 foreach(notice IN LISTS NOTICES)
     string(REGEX MATCH "^([^=]+)=(.+)$" notice "${notice}")

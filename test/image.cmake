@@ -15,6 +15,7 @@
 #         -P image.cmake
 
 cmake_policy(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
 
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE out
@@ -109,9 +110,10 @@ elseif(MODE STREQUAL "platform")
         message(FATAL_ERROR "The ${PLATFORM} image has ${layers} layers, not one")
     endif()
     file(ARCHIVE_EXTRACT INPUT "${WORK}/image/${digest}" DESTINATION "${WORK}/root")
-    file(GLOB_RECURSE found RELATIVE "${WORK}/root" "${WORK}/root/*")
+    fn_glob_escape(glob "${WORK}")
+    file(GLOB_RECURSE found RELATIVE "${WORK}/root" "${glob}/root/*")
     file(ARCHIVE_EXTRACT INPUT "${ARCHIVE}" DESTINATION "${WORK}/archive")
-    file(GLOB_RECURSE wanted RELATIVE "${WORK}/archive" "${WORK}/archive/*")
+    file(GLOB_RECURSE wanted RELATIVE "${WORK}/archive" "${glob}/archive/*")
     list(FILTER wanted INCLUDE REGEX "/(bin/fn|share/doc/fn/(LICENSE|third-party/.*))$")
     list(TRANSFORM wanted REPLACE "^fn-[^/]+/" "usr/") # the archive's top folder
     list(SORT found)

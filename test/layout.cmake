@@ -7,8 +7,11 @@
 #   cmake -DWORK=... -DFILES=... -DMANIFEST=release.json -DMODE=release -P layout.cmake
 # What it lays out stays in WORK for the tests that run the program from there.
 
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
+
 function(expect_tree root)
-    file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${root}" "${root}/*")
+    fn_glob_escape(glob "${root}")
+    file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${root}" "${glob}/*")
     list(SORT found)
     set(expected ${ARGN})
     list(SORT expected)
@@ -50,7 +53,8 @@ if(MODE STREQUAL "release")
 endif()
 
 # and the notices of what the link put into fn, where it needs any
-file(GLOB_RECURSE notices RELATIVE "${BUILD}/notices" "${BUILD}/notices/*")
+fn_glob_escape(glob "${BUILD}/notices")
+file(GLOB_RECURSE notices RELATIVE "${BUILD}/notices" "${glob}/*")
 list(TRANSFORM notices PREPEND share/doc/fn/)
 list(APPEND plain ${notices})
 
@@ -66,7 +70,8 @@ elseif(MODE STREQUAL "package")
     list(TRANSFORM plain PREPEND "${tarball}/")
     expect_tree("${WORK}/tgz" ${plain})
 
-    file(GLOB deb "${WORK}/${NAME}_${VERSION}_*.deb")
+    fn_glob_escape(work "${WORK}")
+    file(GLOB deb "${work}/${NAME}_${VERSION}_*.deb")
     if(NOT deb)
         message(FATAL_ERROR "cpack made no ${NAME}_${VERSION}_ARCH.deb")
     endif()
@@ -76,7 +81,7 @@ elseif(MODE STREQUAL "package")
                 usr/share/man/man1/fn.1.gz)
     file(COPY_FILE "${deb}" "${WORK}/fn.deb")
 
-    file(GLOB rpm "${WORK}/${NAME}-${VERSION}-*.rpm")
+    file(GLOB rpm "${work}/${NAME}-${VERSION}-*.rpm")
     if(rpm) # where rpmbuild is installed
         file(ARCHIVE_EXTRACT INPUT "${rpm}" DESTINATION "${WORK}/rpm")
         expect_tree("${WORK}/rpm" usr/bin/fn usr/share/doc/fn/README.md

@@ -8,6 +8,8 @@
 # diffoscope, where installed, shows what differs.
 #   cmake -DSOURCE=... -DDIST=... -DWORK=... [-DDIFFOSCOPE=...] -P release-twice.cmake
 
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
+
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 set(differ "")
@@ -96,7 +98,8 @@ if(signing)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env GNUPGHOME=${gnupg} gpgconf --kill all)
     file(REMOVE_RECURSE "${gnupg}")
     # Each signature verifies against the key alone, and a changed SHA256SUMS does not.
-    file(GLOB signatures "${again}/*.asc")
+    fn_glob_escape(glob "${again}")
+    file(GLOB signatures "${glob}/*.asc")
     list(TRANSFORM signatures REPLACE "\\.asc$" "")
     list(LENGTH signatures count)
     if(NOT count EQUAL 2)
@@ -133,8 +136,10 @@ list(GET kept 1 b)
 if(NOT a STREQUAL b)
     list(APPEND differ SHA256SUMS)
 endif()
-file(GLOB first RELATIVE "${DIST}" "${DIST}/*")
-file(GLOB second RELATIVE "${again}" "${again}/*")
+fn_glob_escape(glob "${DIST}")
+file(GLOB first RELATIVE "${DIST}" "${glob}/*")
+fn_glob_escape(glob "${again}")
+file(GLOB second RELATIVE "${again}" "${glob}/*")
 list(FILTER first EXCLUDE REGEX "\\.asc$|^SHA256SUMS$")
 list(FILTER second EXCLUDE REGEX "\\.asc$|^SHA256SUMS$")
 if(NOT first STREQUAL second)

@@ -6,6 +6,8 @@
 #   cmake -DSOURCE=... -DWORK=... -DCXX=... -DBUILD_TYPE=... [-DTOOLCHAIN=... -DTARGET=...]
 #         -P reproducible.cmake
 
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
+
 set(programs "")
 foreach(place a somewhere-else-entirely)
     set(tree "${WORK}/${place}")
@@ -32,7 +34,8 @@ foreach(place a somewhere-else-entirely)
                     COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
     set(program "")
     foreach(dir build build/${BUILD_TYPE})
-        file(GLOB found "${tree}/${dir}/fn" "${tree}/${dir}/fn.exe" "${tree}/${dir}/fn.wasm")
+        fn_glob_escape(glob "${tree}/${dir}")
+        file(GLOB found "${glob}/fn" "${glob}/fn.exe" "${glob}/fn.wasm")
         list(APPEND program ${found})
     endforeach()
     list(LENGTH program found)

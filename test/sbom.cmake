@@ -7,6 +7,7 @@
 #   cmake -DSBOM=... -DDIST=... -DUNPACKED=... -P sbom.cmake
 
 cmake_policy(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
 
 file(READ "${SBOM}" bom)
 file(STRINGS "${DIST}/SHA256SUMS" sums)
@@ -45,9 +46,10 @@ foreach(i RANGE ${last})
         endforeach()
     endif()
     if(IS_DIRECTORY "${UNPACKED}/${name}")
-        file(GLOB_RECURSE carried "${UNPACKED}/${name}/*")
-        list(FILTER carried INCLUDE REGEX "/third-party/")
-        list(TRANSFORM carried REPLACE ".*/(third-party/)" "\\1")
+        fn_glob_escape(glob "${UNPACKED}/${name}")
+        file(GLOB_RECURSE carried RELATIVE "${UNPACKED}/${name}" "${glob}/*")
+        list(FILTER carried INCLUDE REGEX "(^|/)third-party/")
+        list(TRANSFORM carried REPLACE "^(.*/)?(third-party/)" "\\2")
         list(REMOVE_DUPLICATES carried) # an image has the same notice on each platform
         list(REMOVE_DUPLICATES named)
         list(SORT carried)

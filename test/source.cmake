@@ -5,11 +5,14 @@
 # folder named for the version, and runs the README's test command there.
 #   cmake -DARCHIVE=... -DNAME=fn-VERSION -DWORK=... -P source.cmake
 
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
+
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${ARCHIVE}" WORKING_DIRECTORY "${WORK}"
                 COMMAND_ERROR_IS_FATAL ANY)
-file(GLOB top RELATIVE "${WORK}" "${WORK}/*")
+fn_glob_escape(glob "${WORK}")
+file(GLOB top RELATIVE "${WORK}" "${glob}/*")
 if(NOT top STREQUAL NAME)
     message(FATAL_ERROR "${ARCHIVE} unpacks to [${top}], not [${NAME}]")
 endif()
