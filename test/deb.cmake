@@ -58,8 +58,20 @@ if(NOT LINTIAN)
     message("skipped: needs lintian (its contents and program passed)")
     return()
 endif()
+# Lintian knows each machine's programs by a table of its own, which lacks some machines Debian
+# has names for (mipsr6, say): there it takes any program for another machine's. The program
+# ran above through its machine's emulator, which tells that.
+set(suppress "")
+get_filename_component(table "${LINTIAN}/../../share/lintian/data/binaries/arch-regex" ABSOLUTE)
+if(EXISTS "${table}")
+    file(STRINGS "${table}" known REGEX "^${ARCH} ")
+    if(NOT known)
+        set(suppress --suppress-tags binary-from-other-architecture)
+        message(STATUS "lintian's table has no ${ARCH}: it is not asked whose fn is")
+    endif()
+endif()
 string(TIMESTAMP start "%s")
-execute_process(COMMAND ${LINTIAN} --fail-on error,warning "${PACKAGE}"
+execute_process(COMMAND ${LINTIAN} --fail-on error,warning ${suppress} "${PACKAGE}"
                 OUTPUT_VARIABLE tags ERROR_VARIABLE tags RESULT_VARIABLE failed)
 string(TIMESTAMP end "%s")
 math(EXPR took "${end} - ${start}")
