@@ -19,16 +19,18 @@ foreach(component IN LISTS components)
 endforeach()
 file(COPY_FILE ${CPACK_FN_PKGBUILD} ${work}/PKGBUILD)
 
+# Nothing of the caller's environment, which makepkg would take over its configuration, nor the
+# fakeroot the release packs in, whose root is no real one (makepkg has a fakeroot of its own).
+set(clean env -i PATH=$ENV{PATH})
 set(as_builder "")
-execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${clean} id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(uid STREQUAL "0")
-    execute_process(COMMAND chown -R 65534:65534 ${work} COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${clean} chown -R 65534:65534 ${work} COMMAND_ERROR_IS_FATAL ANY)
     set(as_builder setpriv --reuid=65534 --regid=65534 --clear-groups)
 endif()
-# Nothing of the caller's environment, which makepkg would take over its configuration. What
-# pacman has installed here is no part of what fn is made of: .BUILDINFO lists none, wherever
-# it is made.
-set(environment PATH=$ENV{PATH} HOME=${work} LC_ALL=C TZ=UTC
+# What pacman has installed here is no part of what fn is made of: .BUILDINFO lists none,
+# wherever it is made.
+set(environment HOME=${work} LC_ALL=C TZ=UTC
     MAKEPKG_CONF=${CPACK_FN_MAKEPKG_CONF} PKGDEST=${work}/out SRCDEST=${work}
     BUILDDIR=${work}/build "PACKAGER=${CPACK_PACKAGE_CONTACT}"
     FN_VERSION=${CPACK_PACKAGE_VERSION} "FN_SUMMARY=${CPACK_RPM_PACKAGE_SUMMARY}"
@@ -36,7 +38,7 @@ set(environment PATH=$ENV{PATH} HOME=${work} LC_ALL=C TZ=UTC
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     list(APPEND environment SOURCE_DATE_EPOCH=$ENV{SOURCE_DATE_EPOCH})
 endif()
-execute_process(COMMAND ${as_builder} env -i ${environment}
+execute_process(COMMAND ${clean} ${as_builder} env ${environment}
                         sh -c "umask 022 && exec \"$@\"" makepkg
                         ${CPACK_FN_MAKEPKG} --force --noconfirm --nodeps
                 WORKING_DIRECTORY ${work}
