@@ -74,6 +74,9 @@ else()
 endif()
 if(rpm_arch STREQUAL "-")
     # no .rpm: no RPM distribution in support runs on this machine
+elseif(CMAKE_CROSSCOMPILING AND NOT static)
+    message(STATUS "fn for ${FN_TARGET} links glibc dynamically: cpack makes no .rpm, which "
+                   "would require the symbols of the glibc it was linked with")
 elseif(RPMBUILD)
     set(fn_rpm ON)
     list(APPEND CPACK_GENERATOR RPM)
@@ -82,6 +85,9 @@ else()
 endif()
 if(pacman_arch STREQUAL "-")
     # no Arch Linux package: neither Arch Linux nor Arch Linux ARM runs on this machine
+elseif(NOT static)
+    message(STATUS "fn for ${FN_TARGET} links glibc dynamically: cpack makes no Arch Linux "
+                   "package, which would need the glibc it was linked with")
 elseif(MAKEPKG)
     set(fn_pacman ON)
     list(APPEND CPACK_GENERATOR External)
