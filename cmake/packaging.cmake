@@ -229,6 +229,28 @@ if(static)
     # PIE for a need of glibc's loader, rtld(GNU_HASH), which no root without glibc provides.
     set(CPACK_RPM_PACKAGE_AUTOREQ OFF)
 endif()
+# rpmlint's filters for this build's .rpm: packaging/fn.rpmlintrc's, and those of how it is
+# linked (rpmlint fails a filter that matches nothing).
+file(READ ${PROJECT_SOURCE_DIR}/packaging/fn.rpmlintrc rpmlintrc)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/packaging/fn.rpmlintrc)
+if(static)
+    string(APPEND rpmlintrc [[
+
+# fn links musl statically, so that it runs on any Linux of its machine whatever its C library;
+# musl's notice is in /usr/share/licenses/fn/third-party/musl.
+addFilter("statically-linked-binary /usr/bin/fn")
+]])
+endif()
+if(static AND NOT FN_LINK STREQUAL "static-pie")
+    string(APPEND rpmlintrc [[
+
+# Here (32-bit Arm, say) Debian's compiler ignores -static-pie and links a plain static program,
+# as targets.txt says: fn is one, at a fixed address.
+addFilter("position-independent-executable-suggested /usr/bin/fn")
+]])
+endif()
+file(WRITE ${PROJECT_BINARY_DIR}/fn.rpmlintrc "${rpmlintrc}")
 set(CPACK_RPM_PACKAGE_RELEASE 1)
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")

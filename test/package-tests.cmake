@@ -6,7 +6,7 @@
 #
 # fn_package_test(NAME FILE TARGET BUILD WORK): FILE, a .deb, .rpm or .pkg.tar.zst of fn for
 # TARGET (a row of targets.txt), made by the build BUILD, is checked by deb.cmake, rpm.cmake or
-# pacman.cmake, in the folder WORK.
+# pacman.cmake, in the folder WORK; rpmlint reads the filters BUILD wrote for it.
 #
 # fn_bullseye_test(NAME DEB): the .deb for this machine is installed, run and purged in Debian 11,
 # in a root that debootstrap makes once in build/debian-bullseye, for every build of the
@@ -26,7 +26,7 @@ function(fn_package_test name file target build work)
     elseif(file MATCHES "\\.rpm$")
         find_program(RPMLINT rpmlint)
         set(command -DARCH=${fn_target_${target}_rpm} -DRPMLINT=${RPMLINT}
-                    -DRPMLINTRC=${scripts}/../packaging/fn.rpmlintrc -P ${scripts}/rpm.cmake)
+                    -DRPMLINTRC=${build}/fn.rpmlintrc -P ${scripts}/rpm.cmake)
     elseif(file MATCHES "\\.pkg\\.tar\\.zst$")
         set(command -DARCH=${fn_target_${target}_pacman} -P ${scripts}/pacman.cmake)
     else()
