@@ -9,7 +9,13 @@
 
 string(REGEX REPLACE ".*-1-(.+)\\.pkg\\.tar\\.zst$" "\\1" arch "${CPACK_FN_PACMAN_FILE}")
 set(work /tmp/fn-makepkg-${arch})
-file(LOCK ${work}.lock GUARD PROCESS TIMEOUT 600)
+# Nothing of the caller's environment, which makepkg would take over its configuration, nor the
+# fakeroot the release packs in, whose root is no real one (makepkg has a fakeroot of its own).
+set(clean env -i PATH=$ENV{PATH})
+execute_process(COMMAND ${clean} id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+# One package at a time for each builder; a lock file of its own, which no other user's
+# protects from it.
+file(LOCK ${work}-${uid}.lock GUARD PROCESS TIMEOUT 600)
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work}/staged ${work}/out)
 # The staged files, as the package holds them: those of each component, in one tree.
@@ -19,11 +25,7 @@ foreach(component IN LISTS components)
 endforeach()
 file(COPY_FILE ${CPACK_FN_PKGBUILD} ${work}/PKGBUILD)
 
-# Nothing of the caller's environment, which makepkg would take over its configuration, nor the
-# fakeroot the release packs in, whose root is no real one (makepkg has a fakeroot of its own).
-set(clean env -i PATH=$ENV{PATH})
 set(as_builder "")
-execute_process(COMMAND ${clean} id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(uid STREQUAL "0")
     execute_process(COMMAND ${clean} chown -R 65534:65534 ${work} COMMAND_ERROR_IS_FATAL ANY)
     set(as_builder setpriv --reuid=65534 --regid=65534 --clear-groups)
