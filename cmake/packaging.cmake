@@ -121,12 +121,14 @@ statically-linked-binary [usr/bin/fn]
     install(FILES ${debian}/lintian-overrides
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME fn
             COMPONENT debian EXCLUDE_FROM_ALL)
-elseif(CMAKE_CROSSCOMPILING)
+elseif(CMAKE_CROSSCOMPILING AND fn_deb)
     # dpkg-shlibdeps finds the target's C library in its cross package, whose shlibs name the
     # library's package with the architecture it is for ("libc6.1:alpha"); a package built for
     # that architecture names it bare, as the library's own package does. shlibs.local, which
     # dpkg-shlibdeps reads before any package's, says so; cpack puts it beside its control file.
-    file(GLOB libc /usr/${FN_TARGET}/lib/libc.so.*)
+    file(GLOB libcs /usr/${FN_TARGET}/lib/libc.so.*)
+    list(SORT libcs)
+    list(POP_FRONT libcs libc)
     include(owner)
     fn_owner("${libc}" libc_package)
     execute_process(COMMAND dpkg-query --control-show "${libc_package}" shlibs
