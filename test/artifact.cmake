@@ -35,7 +35,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} -DMAP=${BUILD}/fn.map -DBUILD=${BUILD} 
                         -P ${NOTICES_SCRIPT}
                 COMMAND_ERROR_IS_FATAL ANY)
 get_filename_component(docs "${program}" DIRECTORY)
-if(program MATCHES "/bin/fn$")
+if(ARTIFACT MATCHES "\\.(rpm|pkg\\.tar\\.zst)$") # beside the license, as RPM and Arch Linux have it
+    get_filename_component(docs "${docs}/../share/licenses/fn" ABSOLUTE)
+elseif(program MATCHES "/bin/fn$")
     get_filename_component(docs "${docs}/../share/doc/fn" ABSOLUTE)
 endif()
 file(GLOB_RECURSE carried RELATIVE "${docs}" "${docs}/third-party/*")
