@@ -41,7 +41,7 @@ if(fn_dist_dpkg-query)
     endforeach()
 endif()
 foreach(need "dpkg-shlibdeps:dpkg-dev" "dpkg-query:dpkg" "rpmbuild:rpm" "git:git"
-             "fakeroot:fakeroot")
+             "fakeroot:fakeroot" "makepkg:makepkg" "bsdtar:libarchive-tools" "zstd:zstd")
     string(REPLACE ":" ";" need "${need}")
     list(GET need 0 program)
     list(GET need 1 package)
@@ -129,9 +129,9 @@ function(artifact file format target platform)
     set(artifact_count ${count} PARENT_SCOPE)
 endfunction()
 
-# What the release takes from each target's build, and from this machine's own.
-set(target_formats archive)
-set(native_formats deb rpm)
+# What the release takes from each target's build: its archive, and the packages its machine
+# has a name for.
+set(target_formats archive deb rpm pacman)
 
 set(steps "")
 set(image_builds "")
@@ -167,28 +167,6 @@ foreach(target IN LISTS fn_targets)
     list(APPEND steps dist_${target})
 endforeach()
 
-# This machine's packages, from this build.
-fn_artifacts(made ${version})
-set(copies "")
-set(generators "")
-foreach(format IN LISTS native_formats)
-    fn_artifact(file ${format} ${made})
-    artifact(${file} ${format} - - ${PROJECT_BINARY_DIR})
-    list(APPEND copies ${packs}/native/${file})
-    list(APPEND listed ${packs}/${file})
-    string(TOUPPER ${format} generator)
-    list(APPEND generators ${generator})
-endforeach()
-list(JOIN generators " and " generators_said)
-add_custom_target(dist_native
-    COMMAND ${fixed} ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
-            -C $<CONFIG> -G "${generators}" -B ${packs}/native
-    COMMAND ${CMAKE_COMMAND} -E copy ${copies} ${packs}
-    DEPENDS fn fn_provenance fn_debian_docs
-    COMMENT "Packing fn as ${generators_said} packages"
-    VERBATIM)
-list(APPEND steps dist_native)
-
 # The container image, of the programs of the archives it is made from.
 set(image fn-${version}-oci.tar)
 artifact(${image} oci - - ${image_builds})
@@ -211,7 +189,7 @@ find_program(fn_dist_tar tar)
 find_program(fn_dist_dpkg-deb dpkg-deb)
 set(tools ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${GIT_EXECUTABLE} ${fn_dist_fakeroot}
           ${fn_dist_gzip} ${fn_dist_tar} ${fn_dist_dpkg-deb} ${fn_dist_dpkg-shlibdeps}
-          ${fn_dist_rpmbuild})
+          ${fn_dist_rpmbuild} ${fn_dist_makepkg} ${fn_dist_bsdtar} ${fn_dist_zstd})
 
 set(signing_key "$ENV{FN_SIGNING_KEY}")
 set(sign_source "")

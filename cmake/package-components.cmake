@@ -4,6 +4,9 @@
 # Read by cpack once for each generator: the components that generator's package is made of.
 if(CPACK_GENERATOR STREQUAL "DEB")
     set(CPACK_COMPONENTS_ALL program debian)
+elseif(CPACK_GENERATOR STREQUAL "External") # makepkg's, for Arch Linux
+    set(CPACK_COMPONENTS_ALL program pacman)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr) # staged as the package lays it out
 elseif(CPACK_GENERATOR STREQUAL "RPM")
     set(CPACK_COMPONENTS_ALL program rpm)
 endif()

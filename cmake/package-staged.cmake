@@ -11,3 +11,14 @@ foreach(path IN LISTS staged)
         file(CHMOD "${path}" PERMISSIONS ${CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
     endif()
 endforeach()
+
+# dpkg-shlibdeps, run by cpack in the folder it packs (one a package: for fn, all components in
+# one), reads debian/shlibs.local there before any package's shlibs; cpack removes that folder
+# before it packs.
+if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_FN_SHLIBS_LOCAL)
+    file(GLOB packages LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
+    foreach(package IN LISTS packages)
+        file(MAKE_DIRECTORY "${package}/debian")
+        file(COPY_FILE "${CPACK_FN_SHLIBS_LOCAL}" "${package}/debian/shlibs.local")
+    endforeach()
+endif()

@@ -5,7 +5,9 @@
 # installed, a .deb laid out as Debian's policy asks: the program stripped, the manual and
 # changelog gzipped, and a copyright file in place of the bare license; where rpm's are, an .rpm
 # laid out as Fedora's guidelines ask. A build for another target makes the archive (a zip for
-# Windows) that a release ships for it. Each file is named by fn_artifacts (artifacts.cmake).
+# Windows) that a release ships for it, and for a Linux target the packages its machine has a
+# name for in targets.txt: a .deb, an .rpm, and an Arch Linux package made by makepkg. Each
+# file is named by fn_artifacts (artifacts.cmake).
 
 set(CPACK_PACKAGE_NAME fn)
 set(CPACK_PACKAGE_VENDOR "The fn developers")
@@ -37,22 +39,45 @@ endif()
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(RPMBUILD rpmbuild)
 find_program(GZIP gzip)
-set(fn_deb OFF) # include(CPack) leaves CPACK_GENERATOR changed, so this tells the tests
-if(CMAKE_CROSSCOMPILING OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT GZIP)
-    # dpkg-shlibdeps resolves libraries of this machine's architecture only.
+find_program(MAKEPKG makepkg)
+# include(CPack) leaves CPACK_GENERATOR changed, so these tell the tests which packages are made.
+set(fn_deb OFF)
+set(fn_rpm OFF)
+set(fn_pacman OFF)
+foreach(format deb rpm pacman)
+    fn_artifact(package_${format} ${format} ${fn_packs})
+    if(CMAKE_CROSSCOMPILING) # the target's machine, as the table names it
+        set(${format}_arch ${fn_target_${FN_TARGET}_${format}})
+    endif()
+endforeach()
+if(NOT package_deb OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT GZIP)
     include(CPack)
     return()
 endif()
-if(DPKG_SHLIBDEPS)
+set(static OFF) # a target's static program; this machine's packages stay as they were
+if(CMAKE_CROSSCOMPILING AND FN_LINK MATCHES "^static")
+    set(static ON)
+endif()
+
+# A static program needs no library, so nothing resolves its dependencies; a dynamic one for
+# another machine takes the Depends its C library's cross package gives (see below).
+if(DPKG_SHLIBDEPS OR static)
     set(fn_deb ON)
     list(APPEND CPACK_GENERATOR DEB)
 else()
     message(STATUS "No dpkg-shlibdeps (Debian: dpkg-dev): cpack makes no .deb")
 endif()
-if(RPMBUILD)
+if(package_rpm AND RPMBUILD)
+    set(fn_rpm ON)
     list(APPEND CPACK_GENERATOR RPM)
-else()
+elseif(package_rpm)
     message(STATUS "No rpmbuild (Debian: rpm): cpack makes no .rpm")
+endif()
+if(package_pacman AND MAKEPKG)
+    set(fn_pacman ON)
+    list(APPEND CPACK_GENERATOR External)
+elseif(package_pacman)
+    message(STATUS "No makepkg (Debian: makepkg): cpack makes no Arch Linux package")
 endif()
 
 # Each package takes the program and the documents laid out for it below, which plain installs
@@ -61,13 +86,58 @@ set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package-components.cmake)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-fn_artifact(CPACK_DEBIAN_FILE_NAME deb ${fn_packs})
+set(CPACK_DEBIAN_FILE_NAME ${package_deb})
+if(CMAKE_CROSSCOMPILING)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_arch})
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(debian ${PROJECT_BINARY_DIR}/debian)
+if(static)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+    # fn links musl into itself so that it runs on any Linux of its machine, whatever its C
+    # library; lintian, as Debian's policy asks, reads why it lets that pass in the package.
+    if(FN_LINK STREQUAL "static-pie")
+        set(override [[
+# fn is a static PIE and needs no library at all: lintian takes a static PIE for a shared
+# library, one that ought to need its C library.
+shared-library-lacks-prerequisites [usr/bin/fn]
+]])
+    else()
+        set(override [[
+# fn links its C library, musl, statically, so that it runs on any Linux of its machine
+# whatever C library that has; musl's notice is in /usr/share/doc/fn/third-party/musl.
+statically-linked-binary [usr/bin/fn]
+]])
+    endif()
+    file(WRITE ${debian}/lintian-overrides "${override}")
+    install(FILES ${debian}/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME fn
+            COMPONENT debian EXCLUDE_FROM_ALL)
+elseif(CMAKE_CROSSCOMPILING AND fn_deb)
+    # dpkg-shlibdeps finds the target's C library in its cross package, whose shlibs name the
+    # library's package with the architecture it is for ("libc6.1:alpha"); a package built for
+    # that architecture names it bare, as the library's own package does. shlibs.local, which
+    # dpkg-shlibdeps reads before any package's, says so; cpack puts it beside its control file.
+    file(GLOB libcs /usr/${FN_TARGET}/lib/libc.so.*)
+    list(SORT libcs)
+    list(POP_FRONT libcs libc)
+    include(owner)
+    fn_owner("${libc}" libc_package)
+    execute_process(COMMAND dpkg-query --control-show "${libc_package}" shlibs
+                    OUTPUT_VARIABLE shlibs RESULT_VARIABLE failed ERROR_QUIET)
+    if(failed OR NOT libc)
+        message(FATAL_ERROR "No shlibs for ${FN_TARGET}'s C library (${libc}): install its "
+                            "package, as targets.txt names it")
+    endif()
+    string(REGEX REPLACE ":${deb_arch}( |,|\n)" "\\1" shlibs "${shlibs}")
+    file(WRITE ${debian}/shlibs.local "${shlibs}")
+    set(CPACK_FN_SHLIBS_LOCAL ${debian}/shlibs.local)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS /usr/${FN_TARGET}/lib)
+endif()
 
 # Debian's machine-readable copyright, with the license text from LICENSE.
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE license_lines)
@@ -107,6 +177,17 @@ add_custom_target(fn_debian_docs ALL
 
 install(FILES ${debian}/copyright ${debian}/changelog.gz ${debian}/README.md.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+# A target's packages carry the notices of what its link put into fn: among the documents for
+# Debian, beside the license for RPM and Arch Linux, as each lays out the licenses of what a
+# package holds.
+if(CMAKE_CROSSCOMPILING)
+    install(DIRECTORY ${fn_notices}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
+            COMPONENT debian EXCLUDE_FROM_ALL)
+    foreach(component rpm pacman)
+        install(DIRECTORY ${fn_notices}/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/fn
+                COMPONENT ${component} EXCLUDE_FROM_ALL)
+    endforeach()
+endif()
 
 # The RPM: Fedora's names and tags, the license where %license puts it, and the build's host
 # and time taken from nothing but the sources.
@@ -124,8 +205,44 @@ if(PROJECT_BINARY_DIR MATCHES "${CPACK_FN_RPM_UNSAFE}"
     message(STATUS "The build folder and ${CPACK_FN_LINKS_DIR} have characters that rpmbuild "
                    "cannot take: cpack makes no .rpm")
     list(REMOVE_ITEM CPACK_GENERATOR RPM)
+    set(fn_rpm OFF)
 endif()
-fn_artifact(CPACK_RPM_FILE_NAME rpm ${fn_packs})
+set(CPACK_RPM_FILE_NAME ${package_rpm})
+if(CMAKE_CROSSCOMPILING)
+    # cpack gives rpmbuild --target; rpmbuild's strip and debuginfo are this machine's, and
+    # cpack has stripped the program with the target's strip.
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE ${rpm_arch})
+    set(rpm_foreign
+        "%define __spec_install_post %{nil}"
+        "%define debug_package %{nil}")
+endif()
+if(static)
+    # A static program needs nothing; rpm's ELF scanner would take the hash table of a static
+    # PIE for a need of glibc's loader, rtld(GNU_HASH), which no root without glibc provides.
+    set(CPACK_RPM_PACKAGE_AUTOREQ OFF)
+endif()
+# rpmlint's filters for this build's .rpm: packaging/fn.rpmlintrc's, and those of how it is
+# linked (rpmlint fails a filter that matches nothing).
+file(READ ${PROJECT_SOURCE_DIR}/packaging/fn.rpmlintrc rpmlintrc)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/packaging/fn.rpmlintrc)
+if(static)
+    string(APPEND rpmlintrc [[
+
+# fn links musl statically, so that it runs on any Linux of its machine whatever its C library;
+# musl's notice is in /usr/share/licenses/fn/third-party/musl.
+addFilter("statically-linked-binary /usr/bin/fn")
+]])
+endif()
+if(static AND NOT FN_LINK STREQUAL "static-pie")
+    string(APPEND rpmlintrc [[
+
+# Here (32-bit Arm, say) Debian's compiler ignores -static-pie and links a plain static program,
+# as targets.txt says: fn is one, at a fixed address.
+addFilter("position-independent-executable-suggested /usr/bin/fn")
+]])
+endif()
+file(WRITE ${PROJECT_BINARY_DIR}/fn.rpmlintrc "${rpmlintrc}")
 set(CPACK_RPM_PACKAGE_RELEASE 1)
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
@@ -141,13 +258,29 @@ string(JOIN "\n" CPACK_RPM_SPEC_MORE_DEFINE
     "%define _buildhost reproducible"
     "%define use_source_date_epoch_as_buildtime 1"
     "%define clamp_mtime_to_source_date_epoch 1"
-    "%define _build_id_links none")
+    "%define _build_id_links none"
+    ${rpm_foreign})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/fn
         COMPONENT rpm EXCLUDE_FROM_ALL)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT rpm EXCLUDE_FROM_ALL)
 
-# Both packages take the manual gzipped.
-foreach(component debian rpm)
+# The Arch Linux package: makepkg, from packaging/PKGBUILD, packs what cpack staged, through
+# cpack's External generator (see cmake/pacman.cmake). The machine's name is makepkg's CARCH,
+# given by a makepkg.conf of the build's own.
+if(fn_pacman)
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/fn
+            COMPONENT pacman EXCLUDE_FROM_ALL)
+    set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+    set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/pacman.cmake)
+    set(CPACK_FN_PKGBUILD ${PROJECT_SOURCE_DIR}/packaging/PKGBUILD)
+    set(CPACK_FN_MAKEPKG ${MAKEPKG})
+    set(CPACK_FN_MAKEPKG_CONF ${PROJECT_BINARY_DIR}/pacman/makepkg.conf)
+    set(CPACK_FN_PACMAN_FILE ${package_pacman})
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/makepkg.conf.in ${CPACK_FN_MAKEPKG_CONF} @ONLY)
+endif()
+
+# Every package takes the manual gzipped.
+foreach(component debian rpm pacman)
     install(FILES ${debian}/fn.1.gz
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()

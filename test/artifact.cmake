@@ -40,7 +40,9 @@ if(NOT found EQUAL 1)
 endif()
 
 get_filename_component(docs "${program}" DIRECTORY)
-if(name STREQUAL "bin/fn")
+if(FORMAT MATCHES "^(rpm|pacman)$") # beside the license, as RPM and Arch Linux have it
+    get_filename_component(docs "${docs}/../share/licenses/fn" ABSOLUTE)
+elseif(name STREQUAL "bin/fn")
     get_filename_component(docs "${docs}/../share/doc/fn" ABSOLUTE)
 endif()
 fn_glob_escape(glob "${docs}")

@@ -13,8 +13,8 @@ file(READ ${PROJECT_BINARY_DIR}/release.json manifest)
 include(${PROJECT_SOURCE_DIR}/cmake/targets.cmake)
 
 # The files of a release: each target's archive (a zip for Windows, named for its processor),
-# this machine's .deb and .rpm as its dpkg and rpm name it, the image, the sources, what
-# describes them, and the signatures where a key is named.
+# the .deb, .rpm and Arch Linux package of each machine the table names for them, the image,
+# the sources, what describes them, and the signatures where a key is named.
 set(expected "")
 foreach(target IN LISTS fn_targets)
     if(fn_target_${target}_kind STREQUAL "mingw")
@@ -23,14 +23,21 @@ foreach(target IN LISTS fn_targets)
     else()
         list(APPEND expected fn-${version}-${target}.tar.gz)
     endif()
+    set(deb ${fn_target_${target}_deb})
+    set(rpm ${fn_target_${target}_rpm})
+    set(pacman ${fn_target_${target}_pacman})
+    if(NOT deb STREQUAL "-")
+        list(APPEND expected fn_${version}_${deb}.deb)
+    endif()
+    if(NOT rpm STREQUAL "-")
+        list(APPEND expected fn-${version}-1.${rpm}.rpm)
+    endif()
+    if(NOT pacman STREQUAL "-")
+        list(APPEND expected fn-${version}-1-${pacman}.pkg.tar.zst)
+    endif()
 endforeach()
-execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE deb_machine
-                OUTPUT_STRIP_TRAILING_WHITESPACE)
-execute_process(COMMAND rpm --eval %{_arch} OUTPUT_VARIABLE rpm_machine
-                OUTPUT_STRIP_TRAILING_WHITESPACE)
-list(APPEND expected fn_${version}_${deb_machine}.deb fn-${version}-1.${rpm_machine}.rpm
-     fn-${version}-oci.tar fn-${version}.tar.gz fn-${version}.cdx.json fn-${version}.buildinfo
-     SHA256SUMS)
+list(APPEND expected fn-${version}-oci.tar fn-${version}.tar.gz fn-${version}.cdx.json
+     fn-${version}.buildinfo SHA256SUMS)
 if(NOT "$ENV{FN_SIGNING_KEY}" STREQUAL "")
     list(APPEND expected fn-${version}.tar.gz.asc SHA256SUMS.asc)
 endif()
@@ -125,24 +132,23 @@ add_test(NAME release_source_builds
          COMMAND ${CMAKE_COMMAND} -DARCHIVE=${dist_dir}/fn-${version}.tar.gz -DNAME=fn-${version}
                  -DWORK=${work}/source -P ${tests}/source.cmake)
 
-find_program(LINTIAN lintian)
-find_program(RPMLINT rpmlint)
+# Each package installed as its users install it, and linted; and this machine's .deb in
+# Debian 11, the oldest Debian in support.
+include(${tests}/package-tests.cmake)
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native
+                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 foreach(i RANGE ${last})
     string(JSON file GET "${manifest}" artifacts ${i} file)
     string(JSON format GET "${manifest}" artifacts ${i} format)
-    if(format STREQUAL "deb" AND LINTIAN)
-        add_test(NAME release_lintian_${file}
-                 COMMAND ${LINTIAN} --fail-on error,warning ${dist_dir}/${file})
-    elseif(format STREQUAL "deb")
-        fn_skipped_test(release_lintian_${file} lintian)
-    elseif(format STREQUAL "rpm" AND RPMLINT)
-        add_test(NAME release_rpmlint_${file}
-                 COMMAND ${RPMLINT} -r ${PROJECT_SOURCE_DIR}/packaging/fn.rpmlintrc
-                         ${dist_dir}/${file})
-        set_tests_properties(release_rpmlint_${file} PROPERTIES
-                             PASS_REGULAR_EXPRESSION " 0 errors, 0 warnings")
-    elseif(format STREQUAL "rpm")
-        fn_skipped_test(release_rpmlint_${file} rpmlint)
+    string(JSON target GET "${manifest}" artifacts ${i} target)
+    if(NOT format MATCHES "^(deb|rpm|pacman)$")
+        continue()
+    endif()
+    string(JSON build GET "${manifest}" artifacts ${i} builds 0)
+    fn_package_test(release_installs_${file} ${dist_dir}/${file} ${target} ${build}
+                    ${work}/installed-${file})
+    if(format STREQUAL "deb" AND fn_target_${target}_deb STREQUAL native)
+        fn_bullseye_test(release_installs_${file}_bullseye ${dist_dir}/${file})
     endif()
 endforeach()
 

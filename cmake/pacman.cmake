@@ -1,0 +1,54 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# cpack's External generator: makepkg packs what cpack staged into fn-VERSION-1-ARCH.pkg.tar.zst,
+# from packaging/PKGBUILD, with the build's own makepkg.conf (CPACK_FN_*, from packaging.cmake).
+# makepkg writes the folder it ran in into the package's .BUILDINFO, so it runs in one folder
+# that is the same for every builder, one package at a time; it refuses to run as root, so root
+# has it run as nobody, in that folder, which nobody owns then.
+
+string(REGEX REPLACE ".*-1-(.+)\\.pkg\\.tar\\.zst$" "\\1" arch "${CPACK_FN_PACMAN_FILE}")
+set(work /tmp/fn-makepkg-${arch})
+# Nothing of the caller's environment, which makepkg would take over its configuration, nor the
+# fakeroot the release packs in, whose root is no real one (makepkg has a fakeroot of its own).
+set(clean env -i PATH=$ENV{PATH})
+execute_process(COMMAND ${clean} id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+# One package at a time for each builder; a lock file of its own, which no other user's
+# protects from it.
+file(LOCK ${work}-${uid}.lock GUARD PROCESS TIMEOUT 600)
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work}/staged ${work}/out)
+# The staged files, as the package holds them: those of each component, in one tree.
+file(GLOB components LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
+foreach(component IN LISTS components)
+    file(COPY "${component}/" DESTINATION ${work}/staged)
+endforeach()
+file(COPY_FILE ${CPACK_FN_PKGBUILD} ${work}/PKGBUILD)
+
+set(as_builder "")
+if(uid STREQUAL "0")
+    execute_process(COMMAND ${clean} chown -R 65534:65534 ${work} COMMAND_ERROR_IS_FATAL ANY)
+    set(as_builder setpriv --reuid=65534 --regid=65534 --clear-groups)
+endif()
+# What pacman has installed here is no part of what fn is made of: .BUILDINFO lists none,
+# wherever it is made.
+set(environment HOME=${work} LC_ALL=C TZ=UTC
+    MAKEPKG_CONF=${CPACK_FN_MAKEPKG_CONF} PKGDEST=${work}/out SRCDEST=${work}
+    BUILDDIR=${work}/build "PACKAGER=${CPACK_PACKAGE_CONTACT}"
+    FN_VERSION=${CPACK_PACKAGE_VERSION} "FN_SUMMARY=${CPACK_RPM_PACKAGE_SUMMARY}"
+    FN_STAGED=${work}/staged PACMAN=true)
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    list(APPEND environment SOURCE_DATE_EPOCH=$ENV{SOURCE_DATE_EPOCH})
+endif()
+execute_process(COMMAND ${clean} ${as_builder} env ${environment}
+                        sh -c "umask 022 && exec \"$@\"" makepkg
+                        ${CPACK_FN_MAKEPKG} --force --noconfirm --nodeps
+                WORKING_DIRECTORY ${work}
+                OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "makepkg failed:\n${output}")
+endif()
+set(package ${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_FN_PACMAN_FILE})
+file(COPY_FILE ${work}/out/${CPACK_FN_PACMAN_FILE} ${package})
+file(REMOVE_RECURSE ${work})
+set(CPACK_EXTERNAL_BUILT_PACKAGES ${package})

@@ -1,0 +1,88 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# The .deb as a user of Debian 11 (bullseye) installs it: dpkg -i in a minimal bullseye root,
+# made by debootstrap from Debian's archive once and kept in ROOT for the next run. dpkg takes
+# it as installed and configured, fn there writes fn(), and dpkg --purge leaves none of its
+# files.
+#   cmake -DPACKAGE=fn_V_amd64.deb -DROOT=... [-DMIRROR=http://deb.debian.org/debian]
+#         -P deb-bullseye.cmake
+# Skipped where debootstrap or root is missing, or the archive cannot be reached.
+
+include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
+fn_package_tool(debootstrap debootstrap)
+fn_package_tool(chroot coreutils)
+fn_package_root()
+if(NOT MIRROR)
+    set(MIRROR http://deb.debian.org/debian)
+endif()
+
+# One root, made once: the tests of two builds may share it, one at a time.
+file(LOCK "${ROOT}.lock" GUARD PROCESS TIMEOUT 1800)
+if(NOT EXISTS "${ROOT}/made")
+    file(REMOVE_RECURSE "${ROOT}")
+    string(TIMESTAMP start "%s")
+    # What it fetches, checked against Debian's signed index.
+    execute_process(COMMAND ${fn_tool_debootstrap} --variant=minbase --force-check-gpg
+                            bullseye "${ROOT}/root" "${MIRROR}"
+                    OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+    string(TIMESTAMP end "%s")
+    if(failed)
+        file(WRITE "${ROOT}.log" "${log}")
+        if(log MATCHES "Failed getting release file|Couldn't download|Temporary failure")
+            message("skipped: needs Debian's archive, ${MIRROR}, which cannot be reached "
+                    "(see ${ROOT}.log)")
+            file(REMOVE_RECURSE "${ROOT}")
+            return()
+        endif()
+        message(FATAL_ERROR "debootstrap failed (see ${ROOT}.log):\n${log}")
+    endif()
+    math(EXPR took "${end} - ${start}")
+    file(WRITE "${ROOT}/made" "${took}\n")
+    message(STATUS "debootstrap made the bullseye root in ${took} s")
+endif()
+set(root "${ROOT}/root")
+function(in_root var)
+    execute_process(COMMAND ${fn_tool_chroot} "${root}" ${ARGN}
+                    OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
+    set(${var} "${out}" PARENT_SCOPE)
+    set(${var}_failed "${failed}" PARENT_SCOPE)
+endfunction()
+
+# What an earlier run that failed midway left.
+in_root(status dpkg-query -W -f=\${Status} fn)
+if(NOT status_failed AND NOT status MATCHES "not-installed")
+    in_root(ignored dpkg --purge fn)
+endif()
+
+file(COPY_FILE "${PACKAGE}" "${root}/tmp/fn.deb")
+in_root(log dpkg -i /tmp/fn.deb)
+file(REMOVE "${root}/tmp/fn.deb")
+if(log_failed)
+    message(FATAL_ERROR "dpkg -i fails in bullseye:\n${log}")
+endif()
+in_root(status dpkg -s fn)
+if(NOT status MATCHES "\nStatus: install ok installed\n")
+    message(FATAL_ERROR "in bullseye, fn is not installed and configured:\n${status}")
+endif()
+
+set(RUNNER ${fn_tool_chroot} "${root}")
+fn_package_run(/usr/bin/fn)
+
+in_root(listing dpkg -L fn)
+string(REGEX MATCHALL "[^\n]+" paths "${listing}")
+in_root(log dpkg --purge fn)
+if(log_failed)
+    message(FATAL_ERROR "dpkg --purge fails in bullseye:\n${log}")
+endif()
+set(left "")
+foreach(path IN LISTS paths) # the folders others share, such as /usr/bin, stay
+    if(EXISTS "${root}${path}" AND (NOT IS_DIRECTORY "${root}${path}" OR path MATCHES "/fn$"))
+        list(APPEND left "${path}")
+    endif()
+endforeach()
+in_root(status dpkg-query -W -f=\${Status} fn) # dpkg forgets a purged package
+if(left OR NOT (status MATCHES "not-installed" OR status MATCHES "no packages found"))
+    message(FATAL_ERROR "dpkg --purge fn left [${left}] in bullseye, and fn's status [${status}]")
+endif()
+message(STATUS "fn installs, runs and is purged in bullseye")

@@ -1,0 +1,81 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# A target's .deb: marked with its machine's Debian name, holding exactly fn's files (with the
+# notices of what its link took, and for a static program lintian's override), depending on its
+# C library only where fn links one dynamically; lintian passes it, and the program unpacked
+# from it writes fn() through the target's runner.
+#   cmake -DPACKAGE=fn_V_ARCH.deb -DARCH=arm64 -DLINK=static-pie -DBUILD=build/cross-T
+#         "-DRUNNER=qemu-aarch64" -DWORK=... [-DLINTIAN=lintian] -P deb.cmake
+# LINK is how fn is linked (targets.txt), BUILD the build that made it (for its notices); RUNNER
+# is "-" where the program runs here; a runner or lintian not installed makes the test
+# skipped, after what it could check.
+
+include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
+fn_package_tool(dpkg-deb dpkg-deb)
+
+execute_process(COMMAND dpkg-deb -f "${PACKAGE}" Package Architecture Depends
+                OUTPUT_VARIABLE fields COMMAND_ERROR_IS_FATAL ANY)
+set(link "${LINK}")
+set(expected "Package: fn\nArchitecture: ${ARCH}\n")
+if(link STREQUAL "dynamic")
+    # the C library's package, by its name for that machine (libc6, or libc6.1 on alpha)
+    if(NOT fields MATCHES "^${expected}Depends: libc6(\\.1)? \\(>= [0-9.]+\\)\n$")
+        message(FATAL_ERROR "${PACKAGE} says\n${fields}but a dynamic fn for ${ARCH} needs "
+                            "its C library's package, and nothing else")
+    endif()
+elseif(NOT fields STREQUAL expected)
+    message(FATAL_ERROR "${PACKAGE} says\n${fields}but should say\n${expected}")
+endif()
+
+# Its files, as dpkg-deb lists them.
+set(files usr/bin/fn usr/share/doc/fn/changelog.gz usr/share/doc/fn/copyright
+          usr/share/man/man1/fn.1.gz)
+file(GLOB_RECURSE notices RELATIVE "${BUILD}/notices" "${BUILD}/notices/*")
+list(TRANSFORM notices PREPEND usr/share/doc/fn/)
+list(APPEND files ${notices})
+if(NOT link STREQUAL "dynamic")
+    list(APPEND files usr/share/lintian/overrides/fn)
+endif()
+execute_process(COMMAND dpkg-deb -c "${PACKAGE}" OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+set(found "")
+foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^([-d])[^ ]+ root/root +[0-9]+ [0-9-]+ [0-9:]+ \\./(.*)$")
+        message(FATAL_ERROR "${PACKAGE}: not a plain file or folder of root's: ${line}")
+    endif()
+    if(CMAKE_MATCH_1 STREQUAL "-")
+        list(APPEND found ${CMAKE_MATCH_2})
+    endif()
+endforeach()
+fn_package_expect("${PACKAGE}" "${found}" ${files})
+
+file(REMOVE_RECURSE "${WORK}")
+execute_process(COMMAND dpkg-deb -x "${PACKAGE}" "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
+fn_package_run("${WORK}/usr/bin/fn")
+
+if(NOT LINTIAN)
+    message("skipped: needs lintian (its contents and program passed)")
+    return()
+endif()
+# Lintian knows each machine's programs by a table of its own, which lacks some machines Debian
+# has names for (mipsr6, say): there it takes any program for another machine's. The program
+# ran above through its machine's emulator, which tells that.
+set(suppress "")
+get_filename_component(table "${LINTIAN}/../../share/lintian/data/binaries/arch-regex" ABSOLUTE)
+if(EXISTS "${table}")
+    file(STRINGS "${table}" known REGEX "^${ARCH} ")
+    if(NOT known)
+        set(suppress --suppress-tags binary-from-other-architecture)
+        message(STATUS "lintian's table has no ${ARCH}: it is not asked whose fn is")
+    endif()
+endif()
+string(TIMESTAMP start "%s")
+execute_process(COMMAND ${LINTIAN} --fail-on error,warning ${suppress} "${PACKAGE}"
+                OUTPUT_VARIABLE tags ERROR_VARIABLE tags RESULT_VARIABLE failed)
+string(TIMESTAMP end "%s")
+math(EXPR took "${end} - ${start}")
+if(failed)
+    message(FATAL_ERROR "lintian fails ${PACKAGE}:\n${tags}")
+endif()
+message(STATUS "lintian passes ${PACKAGE} (${took} s)")

@@ -1,0 +1,71 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# What the tests of the packages share: included by deb.cmake, deb-bullseye.cmake, rpm.cmake and
+# pacman.cmake, which take PACKAGE and RUNNER.
+
+# fn_package_tool(PROGRAM PACKAGE): PROGRAM, or the test is skipped for the Debian PACKAGE.
+macro(fn_package_tool program package)
+    find_program(fn_tool_${program} ${program} PATHS /usr/sbin /sbin)
+    if(NOT fn_tool_${program})
+        message("skipped: needs ${program} (Debian: ${package})")
+        return()
+    endif()
+endmacro()
+
+# fn_package_root(): the test needs root, as its package manager does to install.
+macro(fn_package_root)
+    execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT uid STREQUAL "0")
+        message("skipped: needs root, to install a package")
+        return()
+    endif()
+endmacro()
+
+# fn_package_expect(WHAT FOUND EXPECTED...): fails unless the lists hold the same paths.
+function(fn_package_expect what found)
+    list(SORT found)
+    set(expected ${ARGN})
+    list(SORT expected)
+    if(NOT found STREQUAL expected)
+        list(JOIN found "\n  " found)
+        list(JOIN expected "\n  " expected)
+        message(FATAL_ERROR "${what} holds\n  ${found}\nbut should hold\n  ${expected}")
+    endif()
+endfunction()
+
+# fn_package_run(PROGRAM): it writes exactly fn() through RUNNER ("-": here), or the test is
+# skipped where RUNNER's emulator is missing.
+macro(fn_package_run program)
+    set(run "${RUNNER}")
+    if(run STREQUAL "-")
+        set(run "")
+    else()
+        list(GET run 0 emulator)
+        find_program(fn_emulator ${emulator})
+        if(NOT fn_emulator)
+            message("skipped: needs ${emulator} (Debian: qemu-user)")
+            return()
+        endif()
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} "-DRUN=${run};${program}"
+                            -P ${CMAKE_CURRENT_LIST_DIR}/output.cmake
+                    RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "fn from ${PACKAGE} does not write fn()")
+    endif()
+    message(STATUS "fn from ${PACKAGE} writes fn()")
+endmacro()
+
+# fn_package_left(ROOT KEPT VAR): VAR lists what is under ROOT but its package manager's own
+# files (KEPT, a regular expression on the path in ROOT): what a removal left.
+function(fn_package_left root kept var)
+    file(GLOB_RECURSE left LIST_DIRECTORIES true RELATIVE "${root}" "${root}/*")
+    set(stray "")
+    foreach(path IN LISTS left)
+        if(NOT path MATCHES "${kept}" AND (NOT IS_DIRECTORY "${root}/${path}" OR path MATCHES "fn"))
+            list(APPEND stray "${path}")
+        endif()
+    endforeach()
+    set(${var} "${stray}" PARENT_SCOPE)
+endfunction()

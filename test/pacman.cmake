@@ -1,0 +1,50 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# An Arch Linux package: pacman -U installs it into an empty root (a database and a pacman.conf
+# of the test's own), for its machine; fn there writes fn() through the target's runner, and
+# pacman -R leaves nothing of it.
+#   cmake -DPACKAGE=fn-V-1-ARCH.pkg.tar.zst -DARCH=aarch64 "-DRUNNER=qemu-aarch64" -DWORK=...
+#         -P pacman.cmake
+# RUNNER is "-" where the program runs here. Skipped without pacman or root.
+
+include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
+fn_package_tool(pacman pacman-package-manager)
+fn_package_root()
+
+set(root "${WORK}/root")
+set(db "${root}/var/lib/pacman")
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${db}" "${WORK}/cache" "${WORK}/hooks")
+# No repository; the package is unsigned, and this build's own, just made: pacman takes a local
+# file without a signature, as Arch's own pacman.conf has it, and checks one where there is.
+file(WRITE "${WORK}/pacman.conf" "[options]
+Architecture = ${ARCH}
+SigLevel = Never
+LocalFileSigLevel = Optional
+")
+set(pacman ${fn_tool_pacman} --config "${WORK}/pacman.conf" --root "${root}" --dbpath "${db}"
+    --cachedir "${WORK}/cache" --hookdir "${WORK}/hooks" --logfile "${WORK}/pacman.log"
+    --gpgdir "${WORK}/gnupg" --noconfirm)
+function(pacman_in_root)
+    execute_process(COMMAND ${pacman} ${ARGN}
+                    OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+    if(failed)
+        string(JOIN " " command ${ARGN})
+        message(FATAL_ERROR "pacman ${command} failed:\n${log}")
+    endif()
+    set(log "${log}" PARENT_SCOPE)
+endfunction()
+pacman_in_root(-U "${PACKAGE}")
+pacman_in_root(-Qkk fn) # every file as the package gave it
+pacman_in_root(-Qi fn)
+if(NOT log MATCHES "\nArchitecture +: ${ARCH}\n")
+    message(FATAL_ERROR "${PACKAGE} is not for ${ARCH}:\n${log}")
+endif()
+fn_package_run("${root}/usr/bin/fn")
+pacman_in_root(-R fn)
+fn_package_left("${root}" "^var(/lib(/pacman(/.*)?)?)?$" left)
+if(left)
+    message(FATAL_ERROR "pacman -R fn left [${left}]")
+endif()
+message(STATUS "${PACKAGE} installs into an empty root, runs, and is removed")

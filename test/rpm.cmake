@@ -1,0 +1,68 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# A target's .rpm: marked with its machine's RPM name, requiring nothing but rpm's own features,
+# installed by rpm --root into an empty root, which has no C library, with its dependencies
+# checked; fn there writes fn() through the target's runner, rpm -e leaves nothing of it, and
+# rpmlint passes it.
+#   cmake -DPACKAGE=fn-V-1.ARCH.rpm -DARCH=aarch64 "-DRUNNER=qemu-aarch64" -DWORK=...
+#         [-DRPMLINT=rpmlint -DRPMLINTRC=packaging/fn.rpmlintrc] -P rpm.cmake
+# RUNNER is "-" where the program runs here. Skipped without rpm, root, the runner or rpmlint,
+# after what it could check.
+
+include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
+fn_package_tool(rpm rpm)
+set(rpm ${fn_tool_rpm})
+
+execute_process(COMMAND ${rpm} -qp --qf "%{NAME} %{ARCH}\n" --requires "${PACKAGE}"
+                OUTPUT_VARIABLE requires COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "[^\n]+" requires "${requires}")
+list(POP_FRONT requires header)
+if(NOT header STREQUAL "fn ${ARCH}")
+    message(FATAL_ERROR "${PACKAGE} is [${header}], not fn for ${ARCH}")
+endif()
+list(FILTER requires EXCLUDE REGEX "^rpmlib\\(")
+if(requires)
+    message(FATAL_ERROR "${PACKAGE} requires [${requires}]: a system without them cannot "
+                        "install it")
+endif()
+fn_package_root()
+set(root "${WORK}/root")
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${root}")
+function(rpm_in_root)
+    execute_process(COMMAND ${rpm} --root "${root}" --dbpath /var/lib/rpm ${ARGN}
+                    OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+    if(failed)
+        string(JOIN " " command ${ARGN})
+        message(FATAL_ERROR "rpm --root ${command} failed:\n${log}")
+    endif()
+endfunction()
+rpm_in_root(--initdb)
+execute_process(COMMAND ${rpm} --eval %{_arch} OUTPUT_VARIABLE native
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(foreign "")
+if(NOT ARCH STREQUAL native)
+    set(foreign --ignorearch) # the runner runs what this machine cannot
+endif()
+rpm_in_root(-i ${foreign} "${PACKAGE}")
+rpm_in_root(-V fn) # every file as the package gave it
+fn_package_run("${root}/usr/bin/fn")
+rpm_in_root(-e fn)
+# The database where RPM distributions keep it, rather than where Debian's rpm does.
+fn_package_left("${root}" "^var(/lib(/rpm(/.*)?)?)?$" left)
+if(left)
+    message(FATAL_ERROR "rpm -e fn left [${left}]")
+endif()
+message(STATUS "${PACKAGE} installs into an empty root, runs, and is removed")
+
+if(NOT RPMLINT)
+    message("skipped: needs rpmlint (the rest passed)")
+    return()
+endif()
+execute_process(COMMAND ${RPMLINT} -r "${RPMLINTRC}" "${PACKAGE}"
+                OUTPUT_VARIABLE lint ERROR_VARIABLE lint)
+if(NOT lint MATCHES " 0 errors, 0 warnings")
+    message(FATAL_ERROR "rpmlint fails ${PACKAGE}:\n${lint}")
+endif()
+message(STATUS "rpmlint passes ${PACKAGE}")
