@@ -16,7 +16,7 @@ endforeach()
 # one), reads debian/shlibs.local there before any package's shlibs; cpack removes that folder
 # before it packs.
 if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_FN_SHLIBS_LOCAL)
-    file(GLOB packages LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
+    file(GLOB packages LIST_DIRECTORIES true "${staging}/*")
     foreach(package IN LISTS packages)
         file(MAKE_DIRECTORY "${package}/debian")
         file(COPY_FILE "${CPACK_FN_SHLIBS_LOCAL}" "${package}/debian/shlibs.local")

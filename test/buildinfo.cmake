@@ -16,7 +16,7 @@ execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native
 
 # What must be named, each a regular expression for one package.
 set(wanted "^cmake$" "^git$" "^fakeroot$" "^gzip$" "^tar$" "^dpkg$" "^dpkg-dev$" "^rpm$"
-    "^g\\+\\+(-[0-9]+)?$" "^libc6-dev$") # and this machine's own build
+    "^makepkg$" "^libarchive-tools$" "^zstd$")
 foreach(target IN LISTS fn_targets)
     list(GET fn_target_${target}_packages 0 compiler)
     string(REPLACE "+" "\\+" compiler "${compiler}")

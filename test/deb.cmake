@@ -29,9 +29,10 @@ elseif(NOT fields STREQUAL expected)
 endif()
 
 # Its files, as dpkg-deb lists them.
-set(files usr/bin/fn usr/share/doc/fn/changelog.gz usr/share/doc/fn/copyright
-          usr/share/man/man1/fn.1.gz)
-file(GLOB_RECURSE notices RELATIVE "${BUILD}/notices" "${BUILD}/notices/*")
+set(files usr/bin/fn usr/share/doc/fn/README.md.gz usr/share/doc/fn/changelog.gz
+          usr/share/doc/fn/copyright usr/share/man/man1/fn.1.gz)
+fn_glob_escape(glob "${BUILD}/notices")
+file(GLOB_RECURSE notices RELATIVE "${BUILD}/notices" "${glob}/*")
 list(TRANSFORM notices PREPEND usr/share/doc/fn/)
 list(APPEND files ${notices})
 if(NOT link STREQUAL "dynamic")

@@ -4,6 +4,8 @@
 # What the tests of the packages share: included by deb.cmake, deb-bullseye.cmake, rpm.cmake and
 # pacman.cmake, which take PACKAGE and RUNNER.
 
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
+
 # fn_package_tool(PROGRAM PACKAGE): PROGRAM, or the test is skipped for the Debian PACKAGE.
 macro(fn_package_tool program package)
     find_program(fn_tool_${program} ${program} PATHS /usr/sbin /sbin)
@@ -60,7 +62,8 @@ endmacro()
 # fn_package_left(ROOT KEPT VAR): VAR lists what is under ROOT but its package manager's own
 # files (KEPT, a regular expression on the path in ROOT): what a removal left.
 function(fn_package_left root kept var)
-    file(GLOB_RECURSE left LIST_DIRECTORIES true RELATIVE "${root}" "${root}/*")
+    fn_glob_escape(glob "${root}")
+    file(GLOB_RECURSE left LIST_DIRECTORIES true RELATIVE "${root}" "${glob}/*")
     set(stray "")
     foreach(path IN LISTS left)
         if(NOT path MATCHES "${kept}" AND (NOT IS_DIRECTORY "${root}/${path}" OR path MATCHES "fn"))
