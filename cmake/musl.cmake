@@ -87,7 +87,8 @@ execute_process(COMMAND ${FN_DPKG_SOURCE} --no-copy -x ${dsc} ${FN_MUSL}/src
                 OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
 file(APPEND ${FN_MUSL}/build.log "${log}")
 if(failed)
-    message(FATAL_ERROR "dpkg-source could not unpack ${dsc}:\n${log}")
+    message(FATAL_ERROR "dpkg-source could not unpack ${dsc}:\n${log}\nRemove "
+                        "${FN_MUSL}/debian-source to fetch it again.")
 endif()
 # A configure in the foreground takes as many jobs as the build would.
 set(jobs $ENV{CMAKE_BUILD_PARALLEL_LEVEL})
