@@ -44,6 +44,10 @@ foreach(line IN LISTS lines)
             list(APPEND paths "${path}|${source}")
         elseif(NOT in_build EQUAL 0)
             list(APPEND paths "${path}")
+        elseif(path MATCHES "\\.a$")
+            # fn's own objects are no archive: this one would ship without its notice.
+            message(FATAL_ERROR "The link took ${path}, made in the build of no source package "
+                                "that ${BUILD}/source-packages.txt names")
         endif()
     endforeach()
 endforeach()
