@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 
 # A target from targets.txt, named by FN_TARGET (a cache variable, or the environment for the
-# cross preset): its system and compiler, with musl's headers and libraries for a musl target,
-# and what runs its programs here.
+# cross preset): its system and compiler, with musl (built from Debian's source package) for a
+# musl target, and what runs its programs here.
 
 if(NOT FN_TARGET)
     set(FN_TARGET "$ENV{FN_TARGET}")
@@ -33,6 +33,7 @@ set(FN_TABLE_LINK ${link} CACHE INTERNAL "FN_LINK as the table last gave it")
 
 string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR ${FN_TARGET})
 set(CMAKE_CXX_COMPILER ${fn_target_${FN_TARGET}_compiler})
+set(flags ${fn_target_${FN_TARGET}_flags})
 if(FN_KIND STREQUAL "mingw")
     set(CMAKE_SYSTEM_NAME Windows)
     set(CMAKE_RC_COMPILER ${FN_TARGET}-windres)
@@ -49,16 +50,28 @@ elseif(FN_KIND STREQUAL "wasi")
     set(CMAKE_CXX_STANDARD_LIBRARIES_INIT -lc-printscan-no-floating-point)
     set(CMAKE_EXECUTABLE_SUFFIX_CXX .wasm)
 elseif(FN_KIND STREQUAL "musl")
-    # Debian's compiler for the machine, with musl's headers and libraries in place of glibc's.
-    # Its C++ headers are made for glibc and musl has no C++ library: the program uses the C
-    # headers alone.
+    # Debian's compiler for the machine, with the headers and libraries of musl, built here, in
+    # place of glibc's, and the flags of the table that musl's ABI there needs. Its C++ headers
+    # are made for glibc and musl has no C++ library: the program uses the C headers alone.
     set(CMAKE_SYSTEM_NAME Linux)
+    set(compiler ${CMAKE_CXX_COMPILER})
+    include(${CMAKE_CURRENT_LIST_DIR}/musl.cmake)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
                     OUTPUT_VARIABLE compiler_headers OUTPUT_STRIP_TRAILING_WHITESPACE)
+    list(JOIN flags " " flags)
     set(CMAKE_CXX_FLAGS_INIT
-        "-nostdinc -isystem /usr/include/${FN_TARGET} -isystem ${compiler_headers}")
+        "${flags} -nostdinc -isystem ${FN_MUSL}/include -isystem ${compiler_headers}")
     # -B puts musl's start files (rcrt1.o for a static PIE) and libc.a before glibc's.
-    set(CMAKE_EXE_LINKER_FLAGS_INIT "-B /usr/lib/${FN_TARGET}/")
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-B ${FN_MUSL}/lib/")
+    if(flags MATCHES "(^| )-nostdlib( |$)")
+        # The compiler's own start files and runtime are of another ABI: musl's alone, in order.
+        set(start crt1.o)
+        if(FN_LINK STREQUAL "static-pie")
+            set(start rcrt1.o)
+        endif()
+        string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " ${FN_MUSL}/lib/${start} ${FN_MUSL}/lib/crti.o")
+        set(CMAKE_CXX_STANDARD_LIBRARIES_INIT "-lc ${FN_MUSL}/lib/crtn.o")
+    endif()
 elseif(NOT FN_LINK STREQUAL "dynamic")
     message(FATAL_ERROR "${FN_TARGET} links glibc, which a program may hold only with its "
                         "sources and a way to relink it: link it dynamically")

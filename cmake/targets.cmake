@@ -3,7 +3,7 @@
 
 # Reads targets.txt: fn_targets lists the triplets, and for each, fn_target_<triplet>_kind,
 # _compiler, _link, _image, _deb, _rpm, _pacman, _packages (a list) and _runner (a list) hold its
-# columns.
+# columns, and _flags (a list) the flags that follow the compiler's name in its column.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/targets.txt fn_target_rows REGEX "^[^# ]")
 set(fn_targets "")
 foreach(row IN LISTS fn_target_rows)
@@ -14,5 +14,7 @@ foreach(row IN LISTS fn_target_rows)
         set(fn_target_${triplet}_${column} ${${column}})
     endforeach()
     string(REPLACE "," ";" fn_target_${triplet}_packages ${packages})
+    string(REPLACE "," ";" fn_target_${triplet}_flags ${compiler})
+    list(POP_FRONT fn_target_${triplet}_flags fn_target_${triplet}_compiler)
     set(fn_target_${triplet}_runner ${row})
 endforeach()

@@ -3,9 +3,9 @@
 
 # Unpacks a release artifact as a user would, checks that it carries exactly the NOTICES given
 # (each NOTICE=FILE, the notice's path beside the program's documents and the file whose text it
-# must be), and runs the process suite on its program, through the emulator and with the skips
+# must be, or ARCHIVE!MEMBER, a file in an archive), and runs the process suite on its program, through the emulator and with the skips
 # of the build it came from. KIND (glibc, musl, mingw or wasi) says where the program is.
-#   cmake -DARTIFACT=... -DFORMAT=archive|deb|rpm -DKIND=... -DNOTICES=... -DBUILD=...
+#   cmake -DARTIFACT=... -DFORMAT=archive|deb|rpm|pacman -DKIND=... -DNOTICES=... -DBUILD=...
 #         -DRUNNER=... -DWORK=... -P artifact.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
@@ -59,8 +59,19 @@ if(NOT carried STREQUAL wanted)
     message(FATAL_ERROR "${ARTIFACT} carries the notices [${carried}], not [${wanted}]")
 endif()
 foreach(notice IN LISTS wanted)
+    set(text "${text_${notice}}")
+    if(text MATCHES "^(.+)!(.+)$") # a member of an archive, as a source package has it
+        set(member "${CMAKE_MATCH_2}")
+        file(MAKE_DIRECTORY "${WORK}/expected")
+        execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${CMAKE_MATCH_1}" "${member}"
+                        WORKING_DIRECTORY "${WORK}/expected" RESULT_VARIABLE failed)
+        if(failed)
+            message(FATAL_ERROR "cannot take ${member} from ${CMAKE_MATCH_1}")
+        endif()
+        set(text "${WORK}/expected/${member}")
+    endif()
     file(SHA256 "${docs}/${notice}" a)
-    file(SHA256 "${text_${notice}}" b)
+    file(SHA256 "${text}" b)
     if(NOT a STREQUAL b)
         message(FATAL_ERROR "${ARTIFACT}: ${notice} is not ${text_${notice}}")
     endif()

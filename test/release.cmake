@@ -55,7 +55,9 @@ endif()
 # The notices a program of each kind must carry, as NOTICE=the file whose text it is: those of
 # the C library the link puts into it. Glibc is linked dynamically, and its start files need none.
 set(notices_glibc "")
-set(notices_musl third-party/musl/copyright=/usr/share/doc/musl-dev/copyright)
+# musl is built from Debian's source package in the build: its notice is that package's.
+set(notices_musl
+    "third-party/musl/copyright=BUILD/musl/debian-source/musl_1.2.3-1.debian.tar.xz!debian/copyright")
 set(notices_mingw third-party/mingw-w64/copyright=/usr/share/doc/mingw-w64-common/copyright)
 set(notices_wasi third-party/wasi-libc/copyright=/usr/share/doc/wasi-libc/copyright)
 
@@ -87,9 +89,10 @@ foreach(i RANGE ${last})
     endif()
     string(JSON build GET "${builds}" 0)
     artifact_kind(kind ${i})
+    string(REPLACE "BUILD/" "${build}/" notices "${notices_${kind}}")
     add_test(NAME release_runs_${file}
              COMMAND ${CMAKE_COMMAND} -DARTIFACT=${dist_dir}/${file} -DFORMAT=${format}
-                     -DKIND=${kind} "-DNOTICES=${notices_${kind}}" -DBUILD=${build}
+                     -DKIND=${kind} "-DNOTICES=${notices}" -DBUILD=${build}
                      -DRUNNER=$<TARGET_FILE:fn_run_test> -DWORK=${work}/${file}
                      -P ${tests}/artifact.cmake)
     set_tests_properties(release_runs_${file} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: "
@@ -186,6 +189,7 @@ if(SKOPEO)
         string(JSON platform GET "${manifest}" artifacts ${i} platform)
         string(JSON build GET "${manifest}" artifacts ${i} builds 0)
         artifact_kind(kind ${i})
+        string(REPLACE "BUILD/" "${build}/" notices "${notices_${kind}}")
         string(REPLACE "/" "-" name ${platform})
         add_test(NAME release_image_${name}
                  COMMAND ${CMAKE_COMMAND} -DMODE=platform -DIMAGE=${dist_dir}/${image}
@@ -193,7 +197,7 @@ if(SKOPEO)
                          -DPLATFORM=${platform} -DARCHIVE=${dist_dir}/${file}
                          -DBUILD=${build} -DRUNNER=$<TARGET_FILE:fn_run_test>
                          -DUNPACKED=${image_work}/${name} -DARTIFACT_SCRIPT=${tests}/artifact.cmake
-                         -DKIND=${kind} "-DNOTICES=${notices_${kind}}" -P ${tests}/image.cmake)
+                         -DKIND=${kind} "-DNOTICES=${notices}" -P ${tests}/image.cmake)
         set_tests_properties(release_image_${name} PROPERTIES
                              SKIP_REGULAR_EXPRESSION "skipped: " FIXTURES_SETUP unpacked)
     endforeach()

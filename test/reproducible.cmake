@@ -3,8 +3,10 @@
 
 # Builds the sources twice, from trees at paths of different lengths, and fails unless the two
 # programs are byte for byte the same.
+# Both take the musl that MUSL names, if any, as built for this tree: it is fn's build that is
+# compared here, and the release made twice compares musl's.
 #   cmake -DSOURCE=... -DWORK=... -DCXX=... -DBUILD_TYPE=... [-DTOOLCHAIN=... -DTARGET=...]
-#         -P reproducible.cmake
+#         [-DMUSL=...] -P reproducible.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
 
@@ -21,6 +23,9 @@ foreach(place a somewhere-else-entirely)
     endif()
     if(TARGET)
         list(APPEND cross -DFN_TARGET=${TARGET})
+    endif()
+    if(MUSL)
+        list(APPEND cross -DFN_MUSL=${MUSL})
     endif()
     execute_process(
         COMMAND ${CMAKE_COMMAND} -S "${tree}/source" -B "${tree}/build"
