@@ -1,8 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# The release, for `cmake --workflow --preset dist`: every target of targets.txt and Windows is
-# built (in the same folders as their own presets, so a build already made is reused), each
+# The release, for `cmake --workflow --preset dist`: every target of targets.txt is built
+# (in the same folders as their own presets, so a build already made is reused), each
 # artifact of this version is packed, and build/dist receives them with SHA256SUMS, and nothing
 # else. Everything is packed at one time taken from the sources, under a fixed umask, time zone
 # and locale, so that the same commit gives the same files whoever builds it, where and when.
@@ -65,7 +65,8 @@ endif()
 if(not_git OR NOT top STREQUAL real_source)
     message(FATAL_ERROR "The source release is made from a git checkout of fn")
 endif()
-option(FN_DIST_ALLOW_CHANGES "Make the release from a work tree whose tracked files differ from the last commit" OFF)
+option(FN_DIST_ALLOW_CHANGES
+       "Make the release from a work tree whose tracked files differ from the last commit" OFF)
 execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} status --porcelain
                                           --untracked-files=no
                 OUTPUT_VARIABLE changed)
@@ -109,7 +110,6 @@ fn_json_string(json "${version}")
 string(JSON manifest SET "${manifest}" version "${json}")
 string(JSON manifest SET "${manifest}" artifacts "[]")
 set(artifact_count 0)
-set(listed "") # what SHA256SUMS lists, in build/packs
 # artifact(FILE FORMAT TARGET PLATFORM BUILD...): "-" for no target or platform.
 function(artifact file format target platform)
     set(entry "{}")
@@ -152,12 +152,12 @@ foreach(target IN LISTS fn_targets)
         endif()
         artifact(${file} ${format} ${target} ${platform} ${build})
         list(APPEND copies ${packs}/${target}/${file})
-        list(APPEND listed ${packs}/${file})
     endforeach()
     # Always run: each build knows best whether it is up to date.
     add_custom_target(dist_${target}
         COMMAND ${fixed} ${CMAKE_COMMAND} ${configure} --log-level=WARNING
-        COMMAND ${fixed} ${CMAKE_COMMAND} --build ${build} --target fn fn_provenance --config Release
+        COMMAND ${fixed} ${CMAKE_COMMAND} --build ${build} --target fn fn_provenance
+                --config Release
         COMMAND ${fixed} ${CMAKE_CPACK_COMMAND} --config ${build}/CPackConfig.cmake -C Release
                 -B ${packs}/${target}
         COMMAND ${CMAKE_COMMAND} -E copy ${copies} ${packs}
@@ -170,19 +170,15 @@ endforeach()
 # The container image, of the programs of the archives it is made from.
 set(image fn-${version}-oci.tar)
 artifact(${image} oci - - ${image_builds})
-list(APPEND listed ${packs}/${image})
 
 # The sources, as the last commit holds them; what the release is made of, and what made it;
 # then the release, signed where a key is named.
 set(source fn-${version}.tar.gz)
 artifact(${source} source - -)
-list(APPEND listed ${packs}/${source})
 set(sbom fn-${version}.cdx.json)
 artifact(${sbom} sbom - -)
-list(APPEND listed ${packs}/${sbom})
 set(buildinfo fn-${version}.buildinfo)
 artifact(${buildinfo} buildinfo - -)
-list(APPEND listed ${packs}/${buildinfo})
 artifact(SHA256SUMS sums - -)
 find_program(fn_dist_gzip gzip)
 find_program(fn_dist_tar tar)
@@ -205,7 +201,6 @@ if(signing_key)
     set(sign_source COMMAND ${gpg} --output ${packs}/${source}.asc ${packs}/${source})
     set(sign_sums COMMAND ${gpg} --output ${dist_dir}/SHA256SUMS.asc ${dist_dir}/SHA256SUMS)
     artifact(${source}.asc signature - -)
-    list(APPEND listed ${packs}/${source}.asc)
     artifact(SHA256SUMS.asc signature - -)
 else()
     message(STATUS "The release is not signed: FN_SIGNING_KEY names no key")
@@ -226,7 +221,7 @@ add_custom_target(dist
             -P ${PROJECT_SOURCE_DIR}/cmake/sbom.cmake
     COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs} "-DTOOLS=${tools}"
             -P ${PROJECT_SOURCE_DIR}/cmake/buildinfo.cmake
-    COMMAND ${CMAKE_COMMAND} -DDIR=${dist_dir} "-DFILES=${listed}"
+    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs} -DDIR=${dist_dir}
             -P ${PROJECT_SOURCE_DIR}/cmake/sha256sums.cmake
     ${sign_sums}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}

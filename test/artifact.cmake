@@ -3,8 +3,9 @@
 
 # Unpacks a release artifact as a user would, checks that it carries exactly the NOTICES given
 # (each NOTICE=FILE, the notice's path beside the program's documents and the file whose text it
-# must be, or ARCHIVE!MEMBER, a file in an archive), and runs the process suite on its program, through the emulator and with the skips
-# of the build it came from. KIND (glibc, musl, mingw or wasi) says where the program is.
+# must be, or ARCHIVE!MEMBER, a file in an archive), and runs the process suite on its program,
+# through the emulator and with the skips of the build it came from. KIND (glibc, musl, mingw or
+# wasi) says where the program is.
 #   cmake -DARTIFACT=... -DFORMAT=archive|deb|rpm|pacman -DKIND=... -DNOTICES=... -DBUILD=...
 #         -DRUNNER=... -DWORK=... -P artifact.cmake
 

@@ -86,3 +86,4 @@ if(left OR NOT (status MATCHES "not-installed" OR status MATCHES "no packages fo
     message(FATAL_ERROR "dpkg --purge fn left [${left}] in bullseye, and fn's status [${status}]")
 endif()
 message(STATUS "fn installs, runs and is purged in bullseye")
+fn_package_done()

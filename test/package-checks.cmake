@@ -36,9 +36,11 @@ function(fn_package_expect what found)
     endif()
 endfunction()
 
-# fn_package_run(PROGRAM): it writes exactly fn() through RUNNER ("-": here), or the test is
-# skipped where RUNNER's emulator is missing.
-macro(fn_package_run program)
+# fn_package_run(PROGRAM): it writes exactly fn() through RUNNER ("-": here). Where RUNNER's
+# emulator is missing, the checks that need none go on, and fn_package_done() says at the end
+# that the test was skipped: a failure after that point still fails it.
+set(fn_package_skipped "")
+function(fn_package_run program)
     set(run "${RUNNER}")
     if(run STREQUAL "-")
         set(run "")
@@ -46,18 +48,26 @@ macro(fn_package_run program)
         list(GET run 0 emulator)
         find_program(fn_emulator ${emulator})
         if(NOT fn_emulator)
-            message("skipped: needs ${emulator} (Debian: qemu-user)")
+            set(fn_package_skipped "needs ${emulator} (Debian: qemu-user), to run fn"
+                PARENT_SCOPE)
             return()
         endif()
     endif()
     execute_process(COMMAND ${CMAKE_COMMAND} "-DRUN=${run};${program}"
-                            -P ${CMAKE_CURRENT_LIST_DIR}/output.cmake
+                            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/output.cmake
                     RESULT_VARIABLE failed)
     if(failed)
         message(FATAL_ERROR "fn from ${PACKAGE} does not write fn()")
     endif()
     message(STATUS "fn from ${PACKAGE} writes fn()")
-endmacro()
+endfunction()
+
+# fn_package_done(): the last line of each test, after every check has passed.
+function(fn_package_done)
+    if(fn_package_skipped)
+        message("skipped: ${fn_package_skipped}")
+    endif()
+endfunction()
 
 # fn_package_left(ROOT KEPT VAR): VAR lists what is under ROOT but its package manager's own
 # files (KEPT, a regular expression on the path in ROOT): what a removal left.

@@ -39,7 +39,7 @@ function(refused folder build said)
     endif()
 endfunction()
 
-refused("issue#12" preset "\"#\"")
+refused("run#12" preset "\"#\"")
 refused("a;b" preset "\";\"")
 refused("x|y" preset "\"|\"")
 refused("a<b>" preset "\"<\"")

@@ -56,19 +56,15 @@ endif()
 # the C library the link puts into it. Glibc is linked dynamically, and its start files need none.
 set(notices_glibc "")
 # musl is built from Debian's source package in the build: its notice is that package's.
-set(notices_musl
-    "third-party/musl/copyright=BUILD/musl/debian-source/musl_1.2.3-1.debian.tar.xz!debian/copyright")
+set(musl_debian BUILD/musl/debian-source/musl_1.2.3-1.debian.tar.xz)
+set(notices_musl "third-party/musl/copyright=${musl_debian}!debian/copyright")
 set(notices_mingw third-party/mingw-w64/copyright=/usr/share/doc/mingw-w64-common/copyright)
 set(notices_wasi third-party/wasi-libc/copyright=/usr/share/doc/wasi-libc/copyright)
 
-# The kind of the artifact at INDEX of the manifest: its target's, or this machine's glibc.
+# The kind of the artifact at INDEX of the manifest: its target's.
 function(artifact_kind var index)
     string(JSON target GET "${manifest}" artifacts ${index} target)
-    set(kind glibc)
-    if(target) # null: this machine's own build
-        set(kind ${fn_target_${target}_kind})
-    endif()
-    set(${var} ${kind} PARENT_SCOPE)
+    set(${var} ${fn_target_${target}_kind} PARENT_SCOPE)
 endfunction()
 
 # Each artifact as a user gets it: unpacked, its program run through the whole process suite.
