@@ -5,6 +5,8 @@
 # format "sums" listing them as `sha256sum -c` reads; its own signature is made after it.
 #   cmake -DMANIFEST=release.json -DPACKS=... -DDIR=... -P sha256sums.cmake
 
+cmake_policy(VERSION 3.25)
+
 include(${CMAKE_CURRENT_LIST_DIR}/artifacts.cmake)
 file(READ "${MANIFEST}" manifest)
 fn_manifest_artifacts(all "${manifest}")
