@@ -37,6 +37,23 @@ function(pacman_in_root)
 endfunction()
 pacman_in_root(-U "${PACKAGE}")
 pacman_in_root(-Qkk fn) # every file as the package gave it
+# Its files, as pacman lists them (folders end in "/"). Only a static musl program is packed for
+# pacman, so musl's notice is beside the license.
+pacman_in_root(-Qlq fn)
+string(REGEX MATCHALL "[^\n]*[^/\n]\n" files "${log}")
+string(REPLACE "\n" "" listed "${files}")
+string(LENGTH "${root}" prefix)
+set(files "")
+foreach(file IN LISTS listed) # named under the root it was installed into
+    string(FIND "${file}" "${root}/" at)
+    if(at EQUAL 0)
+        string(SUBSTRING "${file}" ${prefix} -1 file)
+    endif()
+    list(APPEND files "${file}")
+endforeach()
+set(licenses /usr/share/licenses/fn)
+fn_package_expect("${PACKAGE}" "${files}" /usr/bin/fn ${licenses}/LICENSE
+                  ${licenses}/third-party/musl/copyright /usr/share/man/man1/fn.1.gz)
 pacman_in_root(-Qi fn)
 if(NOT log MATCHES "\nArchitecture +: ${ARCH}\n")
     message(FATAL_ERROR "${PACKAGE} is not for ${ARCH}:\n${log}")

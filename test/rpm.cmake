@@ -26,6 +26,16 @@ if(requires)
     message(FATAL_ERROR "${PACKAGE} requires [${requires}]: a system without them cannot "
                         "install it")
 endif()
+# Its files, and the folders it owns, as rpm lists them: none that the system owns. Only a
+# static musl program is packed as an .rpm, so musl's notice is beside the license.
+execute_process(COMMAND ${rpm} -qp --list "${PACKAGE}" OUTPUT_VARIABLE files
+                COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "[^\n]+" files "${files}")
+set(licenses /usr/share/licenses/fn)
+fn_package_expect("${PACKAGE}" "${files}" /usr/bin/fn /usr/share/doc/fn
+                  /usr/share/doc/fn/README.md ${licenses} ${licenses}/LICENSE
+                  ${licenses}/third-party ${licenses}/third-party/musl
+                  ${licenses}/third-party/musl/copyright /usr/share/man/man1/fn.1.gz)
 fn_package_root()
 set(root "${WORK}/root")
 file(REMOVE_RECURSE "${WORK}")
