@@ -60,17 +60,17 @@ elseif(FN_KIND STREQUAL "musl")
                     OUTPUT_VARIABLE compiler_headers OUTPUT_STRIP_TRAILING_WHITESPACE)
     list(JOIN flags " " flags)
     set(CMAKE_CXX_FLAGS_INIT
-        "${flags} -nostdinc -isystem ${FN_MUSL}/include -isystem ${compiler_headers}")
+        "${flags} -nostdinc -isystem ${fn_musl}/include -isystem ${compiler_headers}")
     # -B puts musl's start files (rcrt1.o for a static PIE) and libc.a before glibc's.
-    set(CMAKE_EXE_LINKER_FLAGS_INIT "-B ${FN_MUSL}/lib/")
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-B ${fn_musl}/lib/")
     if(flags MATCHES "(^| )-nostdlib( |$)")
         # The compiler's own start files and runtime are of another ABI: musl's alone, in order.
         set(start crt1.o)
         if(FN_LINK STREQUAL "static-pie")
             set(start rcrt1.o)
         endif()
-        string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " ${FN_MUSL}/lib/${start} ${FN_MUSL}/lib/crti.o")
-        set(CMAKE_CXX_STANDARD_LIBRARIES_INIT "-lc ${FN_MUSL}/lib/crtn.o")
+        string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " ${fn_musl}/lib/${start} ${fn_musl}/lib/crti.o")
+        set(CMAKE_CXX_STANDARD_LIBRARIES_INIT "-lc ${fn_musl}/lib/crtn.o")
     endif()
 elseif(NOT FN_LINK STREQUAL "dynamic")
     message(FATAL_ERROR "${FN_TARGET} links glibc, which a program may hold only with its "

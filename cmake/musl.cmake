@@ -6,13 +6,23 @@
 # built with the target's compiler into FN_MUSL, in the build tree, once: every later configure
 # of the tree, and every build a test makes inside it, reuses it. Nothing is installed.
 # Included by cross.cmake with `compiler` and `flags` (the table's ABI flags) set; sets
-# fn_source_packages, "PREFIX|PACKAGE|VERSION|COPYRIGHT" for the notices.
+# fn_musl, the folder to name in flags, and fn_source_packages, "PREFIX|PACKAGE|VERSION|COPYRIGHT"
+# for the notices.
 
 set(fn_musl_version 1.2.3-1) # bookworm's, as its musl-dev
 set(FN_MUSL "${CMAKE_BINARY_DIR}/musl" CACHE PATH
     "musl for the target, built from Debian's source package musl ${fn_musl_version}")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES FN_MUSL)
-set(fn_source_packages "${FN_MUSL}|musl|${fn_musl_version}|${FN_MUSL}/copyright")
+# musl's configure and make, and the flags that name it, take its folder unquoted: where the
+# tree's path has a space, a "$" or the like, fn_musl is a link to it.
+include(${CMAKE_CURRENT_LIST_DIR}/paths.cmake)
+fn_safe_path(fn_musl "${FN_MUSL}" "${fn_unsafe_for_shell}")
+if(NOT fn_musl)
+    fn_temp_dir(tmp)
+    message(FATAL_ERROR "musl cannot be built in ${FN_MUSL}, nor through a link in ${tmp}: make "
+                        "reads a character of each path. Set TMPDIR to a plain folder.")
+endif()
+set(fn_source_packages "${fn_musl}|musl|${fn_musl_version}|${FN_MUSL}/copyright")
 
 # The flags of Debian's hardening for a library that the compiler takes for this machine; musl
 # keeps the stack protector out of what runs before it is set up. Not -fcf-protection: musl's
@@ -26,8 +36,6 @@ foreach(flag -fstack-protector-strong -fstack-clash-protection)
         list(APPEND musl_cflags ${flag})
     endif()
 endforeach()
-# The same library wherever the tree is.
-list(APPEND musl_cflags -ffile-prefix-map=${FN_MUSL}/src=musl)
 list(JOIN musl_cflags " " musl_cflags)
 set(stamp "musl ${fn_musl_version} ${FN_TARGET} ${cross_prefix} ${musl_cflags}\n")
 set(built "")
@@ -38,8 +46,11 @@ if(built STREQUAL stamp)
     return()
 endif()
 
+# The same library wherever the tree is.
+string(APPEND musl_cflags " -ffile-prefix-map=${fn_musl}/src=musl")
+
 function(musl_step what)
-    execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${FN_MUSL}/src
+    execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${fn_musl}/src
                     OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
     file(APPEND ${FN_MUSL}/build.log "${log}")
     if(failed)
@@ -96,7 +107,7 @@ if(NOT jobs)
     cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
 endif()
 musl_step(configure ${CMAKE_COMMAND} -E env CROSS_COMPILE=${cross_prefix}
-          ./configure --target=${FN_TARGET} --prefix=${FN_MUSL} --disable-shared
+          ./configure --target=${FN_TARGET} --prefix=${fn_musl} --disable-shared
                       --disable-wrapper "CFLAGS=${musl_cflags}")
 musl_step(make ${FN_MAKE} -j${jobs} install-headers install-libs)
 file(COPY_FILE ${FN_MUSL}/src/debian/copyright ${FN_MUSL}/copyright)

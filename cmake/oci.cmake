@@ -12,7 +12,7 @@
 # oci) and the archives it is made of, each with its platform; they are all in PACKS.
 
 cmake_policy(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/glob.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/paths.cmake)
 
 include(${CMAKE_CURRENT_LIST_DIR}/artifacts.cmake)
 

@@ -205,15 +205,11 @@ set(CPACK_RPM_COMPONENT_INSTALL ON)
 # rpmbuild's scripts take the package folder's path unquoted, and so cannot take one with a
 # space or any other character the shell reads; cpack reaches such a folder through a link in
 # here.
-set(CPACK_FN_LINKS_DIR "$ENV{TMPDIR}")
-if(NOT CPACK_FN_LINKS_DIR)
-    set(CPACK_FN_LINKS_DIR /tmp)
-endif()
-set(CPACK_FN_RPM_UNSAFE "[^-+,./0-9:=@A-Z^_a-z~%]")
-if(PROJECT_BINARY_DIR MATCHES "${CPACK_FN_RPM_UNSAFE}"
-   AND CPACK_FN_LINKS_DIR MATCHES "${CPACK_FN_RPM_UNSAFE}")
-    message(STATUS "The build folder and ${CPACK_FN_LINKS_DIR} have characters that rpmbuild "
-                   "cannot take: cpack makes no .rpm")
+include(paths)
+fn_temp_dir(tmp)
+if(PROJECT_BINARY_DIR MATCHES "${fn_unsafe_for_shell}" AND tmp MATCHES "${fn_unsafe_for_shell}")
+    message(STATUS "The build folder and ${tmp} have characters that rpmbuild cannot take: "
+                   "cpack makes no .rpm")
     list(REMOVE_ITEM CPACK_GENERATOR RPM)
     set(fn_rpm OFF)
     set(fn_rpm_missing "a build folder, or TMPDIR, whose path rpmbuild can take")

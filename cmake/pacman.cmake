@@ -19,7 +19,7 @@ file(LOCK ${work}-${uid}.lock GUARD PROCESS TIMEOUT 600)
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work}/staged ${work}/out)
 # The staged files, as the package holds them: those of each component, in one tree.
-include(${CMAKE_CURRENT_LIST_DIR}/glob.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/paths.cmake)
 fn_glob_escape(staging "${CPACK_TEMPORARY_DIRECTORY}")
 file(GLOB components LIST_DIRECTORIES true "${staging}/*")
 foreach(component IN LISTS components)

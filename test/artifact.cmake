@@ -9,7 +9,7 @@
 #   cmake -DARTIFACT=... -DFORMAT=archive|deb|rpm|pacman -DKIND=... -DNOTICES=... -DBUILD=...
 #         -DRUNNER=... -DWORK=... -P artifact.cmake
 
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")

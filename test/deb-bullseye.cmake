@@ -21,10 +21,18 @@ endif()
 file(LOCK "${ROOT}.lock" GUARD PROCESS TIMEOUT 1800)
 if(NOT EXISTS "${ROOT}/made")
     file(REMOVE_RECURSE "${ROOT}")
+endif()
+# debootstrap takes the root's path unquoted.
+fn_safe_path(reached "${ROOT}" "${fn_unsafe_for_shell}")
+if(NOT reached)
+    message(FATAL_ERROR "debootstrap cannot take the path ${ROOT}, nor one in the temporary "
+                        "folder: set TMPDIR to a plain folder")
+endif()
+if(NOT EXISTS "${ROOT}/made")
     string(TIMESTAMP start "%s")
     # What it fetches, checked against Debian's signed index.
     execute_process(COMMAND ${fn_tool_debootstrap} --variant=minbase --force-check-gpg
-                            bullseye "${ROOT}/root" "${MIRROR}"
+                            bullseye "${reached}/root" "${MIRROR}"
                     OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
     string(TIMESTAMP end "%s")
     if(failed)
@@ -41,7 +49,7 @@ if(NOT EXISTS "${ROOT}/made")
     file(WRITE "${ROOT}/made" "${took}\n")
     message(STATUS "debootstrap made the bullseye root in ${took} s")
 endif()
-set(root "${ROOT}/root")
+set(root "${reached}/root")
 function(in_root var)
     execute_process(COMMAND ${fn_tool_chroot} "${root}" ${ARGN}
                     OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)

@@ -56,7 +56,8 @@ execute_process(COMMAND dpkg-deb -x "${PACKAGE}" "${WORK}" COMMAND_ERROR_IS_FATA
 fn_package_run("${WORK}/usr/bin/fn")
 
 if(NOT LINTIAN)
-    message("skipped: needs lintian (its contents and program passed)")
+    fn_package_skip("needs lintian")
+    fn_package_done()
     return()
 endif()
 # Lintian knows each machine's programs by a table of its own, which lacks some machines Debian

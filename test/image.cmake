@@ -15,7 +15,7 @@
 #         -P image.cmake
 
 cmake_policy(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
 
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE out

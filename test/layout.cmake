@@ -7,7 +7,7 @@
 #   cmake -DWORK=... -DFILES=... -DMANIFEST=release.json -DMODE=release -P layout.cmake
 # What it lays out stays in WORK for the tests that run the program from there.
 
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
 
 function(expect_tree root)
     fn_glob_escape(glob "${root}")

@@ -4,7 +4,7 @@
 # What the tests of the packages share: included by deb.cmake, deb-bullseye.cmake, rpm.cmake and
 # pacman.cmake, which take PACKAGE and RUNNER.
 
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
 
 # fn_package_tool(PROGRAM PACKAGE): PROGRAM, or the test is skipped for the Debian PACKAGE.
 macro(fn_package_tool program package)
@@ -15,11 +15,13 @@ macro(fn_package_tool program package)
     endif()
 endmacro()
 
-# fn_package_root(): the test needs root, as its package manager does to install.
+# fn_package_root(): what follows needs root, as a package manager does to install; without it
+# the test ends here, skipped.
 macro(fn_package_root)
     execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT uid STREQUAL "0")
-        message("skipped: needs root, to install a package")
+        fn_package_skip("needs root, to install a package")
+        fn_package_done()
         return()
     endif()
 endmacro()
@@ -36,10 +38,16 @@ function(fn_package_expect what found)
     endif()
 endfunction()
 
-# fn_package_run(PROGRAM): it writes exactly fn() through RUNNER ("-": here). Where RUNNER's
-# emulator is missing, the checks that need none go on, and fn_package_done() says at the end
-# that the test was skipped: a failure after that point still fails it.
+# fn_package_skip(WHY): a check could not be made; the others go on, and fn_package_done()
+# says at the end that the test was skipped, and why: a failure before that still fails it.
 set(fn_package_skipped "")
+function(fn_package_skip why)
+    list(APPEND fn_package_skipped "${why}")
+    set(fn_package_skipped "${fn_package_skipped}" PARENT_SCOPE)
+endfunction()
+
+# fn_package_run(PROGRAM): it writes exactly fn() through RUNNER ("-": here), unless RUNNER's
+# emulator is missing.
 function(fn_package_run program)
     set(run "${RUNNER}")
     if(run STREQUAL "-")
@@ -48,8 +56,8 @@ function(fn_package_run program)
         list(GET run 0 emulator)
         find_program(fn_emulator ${emulator})
         if(NOT fn_emulator)
-            set(fn_package_skipped "needs ${emulator} (Debian: qemu-user), to run fn"
-                PARENT_SCOPE)
+            fn_package_skip("needs ${emulator} (Debian: qemu-user), to run fn")
+            set(fn_package_skipped "${fn_package_skipped}" PARENT_SCOPE)
             return()
         endif()
     endif()
@@ -65,7 +73,8 @@ endfunction()
 # fn_package_done(): the last line of each test, after every check has passed.
 function(fn_package_done)
     if(fn_package_skipped)
-        message("skipped: ${fn_package_skipped}")
+        list(JOIN fn_package_skipped "; " why)
+        message("skipped: ${why}")
     endif()
 endfunction()
 

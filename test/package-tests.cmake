@@ -33,7 +33,7 @@ function(fn_package_test name file target build work)
         message(FATAL_ERROR "fn_package_test: ${file} is no package of fn's")
     endif()
     add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${common} ${command})
-    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")
+    fn_skippable(${name})
 endfunction()
 
 function(fn_bullseye_test name deb)
@@ -42,5 +42,6 @@ function(fn_bullseye_test name deb)
              COMMAND ${CMAKE_COMMAND} -DPACKAGE=${deb} -DROOT=${root}
                      -P ${fn_package_tests_dir}/deb-bullseye.cmake)
     # debootstrap fetches some 40 MB from Debian's archive, the first time
-    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: " TIMEOUT 1800)
+    fn_skippable(${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1800)
 endfunction()

@@ -6,11 +6,11 @@
 # pacman -R leaves nothing of it.
 #   cmake -DPACKAGE=fn-V-1-ARCH.pkg.tar.zst -DARCH=aarch64 "-DRUNNER=qemu-aarch64" -DWORK=...
 #         -P pacman.cmake
-# RUNNER is "-" where the program runs here. Skipped without pacman or root.
+# RUNNER is "-" where the program runs here. Skipped without pacman, or root (after the package's
+# files and machine are checked).
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
 fn_package_tool(pacman pacman-package-manager)
-fn_package_root()
 
 set(root "${WORK}/root")
 set(db "${root}/var/lib/pacman")
@@ -35,16 +35,14 @@ function(pacman_in_root)
     endif()
     set(log "${log}" PARENT_SCOPE)
 endfunction()
-pacman_in_root(-U "${PACKAGE}")
-pacman_in_root(-Qkk fn) # every file as the package gave it
 # Its files, as pacman lists them (folders end in "/"). Only a static musl program is packed for
 # pacman, so musl's notice is beside the license.
-pacman_in_root(-Qlq fn)
+pacman_in_root(-Qlpq "${PACKAGE}")
 string(REGEX MATCHALL "[^\n]*[^/\n]\n" files "${log}")
 string(REPLACE "\n" "" listed "${files}")
 string(LENGTH "${root}" prefix)
 set(files "")
-foreach(file IN LISTS listed) # named under the root it was installed into
+foreach(file IN LISTS listed) # named under the root
     string(FIND "${file}" "${root}/" at)
     if(at EQUAL 0)
         string(SUBSTRING "${file}" ${prefix} -1 file)
@@ -54,10 +52,14 @@ endforeach()
 set(licenses /usr/share/licenses/fn)
 fn_package_expect("${PACKAGE}" "${files}" /usr/bin/fn ${licenses}/LICENSE
                   ${licenses}/third-party/musl/copyright /usr/share/man/man1/fn.1.gz)
-pacman_in_root(-Qi fn)
+pacman_in_root(-Qip "${PACKAGE}")
 if(NOT log MATCHES "\nArchitecture +: ${ARCH}\n")
     message(FATAL_ERROR "${PACKAGE} is not for ${ARCH}:\n${log}")
 endif()
+
+fn_package_root()
+pacman_in_root(-U "${PACKAGE}")
+pacman_in_root(-Qkk fn) # every file as the package gave it
 fn_package_run("${root}/usr/bin/fn")
 pacman_in_root(-R fn)
 fn_package_left("${root}" "^var(/lib(/pacman(/.*)?)?)?$" left)

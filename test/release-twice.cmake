@@ -8,7 +8,7 @@
 # diffoscope, where installed, shows what differs.
 #   cmake -DSOURCE=... -DDIST=... -DWORK=... [-DDIFFOSCOPE=...] -P release-twice.cmake
 
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")

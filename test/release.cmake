@@ -91,8 +91,8 @@ foreach(i RANGE ${last})
                      -DKIND=${kind} "-DNOTICES=${notices}" -DBUILD=${build}
                      -DRUNNER=$<TARGET_FILE:fn_run_test> -DWORK=${work}/${file}
                      -P ${tests}/artifact.cmake)
-    set_tests_properties(release_runs_${file} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: "
-                                                        FIXTURES_SETUP unpacked)
+    fn_skippable(release_runs_${file})
+    set_tests_properties(release_runs_${file} PROPERTIES FIXTURES_SETUP unpacked)
 endforeach()
 
 # The SBOM, against the official schema (with the CycloneDX library, from the lock file) and
@@ -166,45 +166,39 @@ set(image fn-${version}-oci.tar)
 set(image_work ${work}/${image}) # each platform's filesystem, for the SBOM's check
 find_program(SKOPEO skopeo)
 find_program(UMOCI umoci)
-if(SKOPEO)
-    set(platforms "")
-    foreach(target IN LISTS fn_targets)
-        if(NOT fn_target_${target}_image STREQUAL "-")
-            list(APPEND platforms ${fn_target_${target}_image})
-        endif()
-    endforeach()
-    add_test(NAME release_image_index
-             COMMAND ${CMAKE_COMMAND} -DMODE=index -DIMAGE=${dist_dir}/${image}
-                     -DVERSION=${version} -DWORK=${work}/image-index "-DPLATFORMS=${platforms}"
-                     -P ${tests}/image.cmake)
-    add_test(NAME release_image_docker_archive
-             COMMAND ${CMAKE_COMMAND} -DMODE=docker -DIMAGE=${dist_dir}/${image}
-                     -DVERSION=${version} -DWORK=${work}/image-docker -P ${tests}/image.cmake)
-    foreach(i IN LISTS image_archives)
-        string(JSON file GET "${manifest}" artifacts ${i} file)
-        string(JSON platform GET "${manifest}" artifacts ${i} platform)
-        string(JSON build GET "${manifest}" artifacts ${i} builds 0)
-        artifact_kind(kind ${i})
-        string(REPLACE "BUILD/" "${build}/" notices "${notices_${kind}}")
-        string(REPLACE "/" "-" name ${platform})
-        add_test(NAME release_image_${name}
-                 COMMAND ${CMAKE_COMMAND} -DMODE=platform -DIMAGE=${dist_dir}/${image}
-                         -DVERSION=${version} -DWORK=${work}/image-${name}
-                         -DPLATFORM=${platform} -DARCHIVE=${dist_dir}/${file}
-                         -DBUILD=${build} -DRUNNER=$<TARGET_FILE:fn_run_test>
-                         -DUNPACKED=${image_work}/${name} -DARTIFACT_SCRIPT=${tests}/artifact.cmake
-                         -DKIND=${kind} "-DNOTICES=${notices}" -P ${tests}/image.cmake)
-        set_tests_properties(release_image_${name} PROPERTIES
-                             SKIP_REGULAR_EXPRESSION "skipped: " FIXTURES_SETUP unpacked)
-    endforeach()
-    if(UMOCI)
-        add_test(NAME release_image_runc
-                 COMMAND ${CMAKE_COMMAND} -DMODE=runc -DIMAGE=${dist_dir}/${image}
-                         -DVERSION=${version} -DWORK=${work}/image-runc -P ${tests}/image.cmake)
-        set_tests_properties(release_image_runc PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")
+# Each test is added, or shown as skipped where its tools are missing.
+function(image_test name)
+    if(NOT SKOPEO)
+        fn_skipped_test(${name} skopeo)
+    elseif(name STREQUAL "release_image_runc" AND NOT UMOCI)
+        fn_skipped_test(${name} umoci)
     else()
-        fn_skipped_test(release_image_runc umoci)
+        add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DIMAGE=${dist_dir}/${image}
+                 -DVERSION=${version} -DWORK=${work}/${name} ${ARGN} -P ${tests}/image.cmake)
+        fn_skippable(${name})
     endif()
-else()
-    fn_skipped_test(release_image_index skopeo)
-endif()
+endfunction()
+set(platforms "")
+foreach(target IN LISTS fn_targets)
+    if(NOT fn_target_${target}_image STREQUAL "-")
+        list(APPEND platforms ${fn_target_${target}_image})
+    endif()
+endforeach()
+image_test(release_image_index -DMODE=index "-DPLATFORMS=${platforms}")
+image_test(release_image_docker_archive -DMODE=docker)
+image_test(release_image_runc -DMODE=runc)
+foreach(i IN LISTS image_archives)
+    string(JSON file GET "${manifest}" artifacts ${i} file)
+    string(JSON platform GET "${manifest}" artifacts ${i} platform)
+    string(JSON build GET "${manifest}" artifacts ${i} builds 0)
+    artifact_kind(kind ${i})
+    string(REPLACE "BUILD/" "${build}/" notices "${notices_${kind}}")
+    string(REPLACE "/" "-" name ${platform})
+    image_test(release_image_${name} -DMODE=platform -DPLATFORM=${platform}
+               -DARCHIVE=${dist_dir}/${file} -DBUILD=${build} -DRUNNER=$<TARGET_FILE:fn_run_test>
+               -DUNPACKED=${image_work}/${name} -DARTIFACT_SCRIPT=${tests}/artifact.cmake
+               -DKIND=${kind} "-DNOTICES=${notices}")
+    if(SKOPEO)
+        set_tests_properties(release_image_${name} PROPERTIES FIXTURES_SETUP unpacked)
+    endif()
+endforeach()

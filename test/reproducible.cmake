@@ -8,7 +8,7 @@
 #   cmake -DSOURCE=... -DWORK=... -DCXX=... -DBUILD_TYPE=... [-DTOOLCHAIN=... -DTARGET=...]
 #         [-DMUSL=...] -P reproducible.cmake
 
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
 
 set(programs "")
 foreach(place a somewhere-else-entirely)

@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# A target's .rpm: marked with its machine's RPM name, requiring nothing but rpm's own features,
+# A target's .rpm: marked with its machine's RPM name, requiring nothing but old rpm features,
 # installed by rpm --root into an empty root, which has no C library, with its dependencies
 # checked; fn there writes fn() through the target's runner, rpm -e leaves nothing of it, and
 # rpmlint passes it.
@@ -13,22 +13,29 @@
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
 fn_package_tool(rpm rpm)
 set(rpm ${fn_tool_rpm})
+# rpm reads the package's path as a glob.
+fn_safe_path(package "${PACKAGE}" "${fn_unsafe_for_shell}")
+if(NOT package)
+    set(package "${PACKAGE}")
+endif()
 
-execute_process(COMMAND ${rpm} -qp --qf "%{NAME} %{ARCH}\n" --requires "${PACKAGE}"
+execute_process(COMMAND ${rpm} -qp --qf "%{NAME} %{ARCH}\n" --requires "${package}"
                 OUTPUT_VARIABLE requires COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCHALL "[^\n]+" requires "${requires}")
 list(POP_FRONT requires header)
 if(NOT header STREQUAL "fn ${ARCH}")
     message(FATAL_ERROR "${PACKAGE} is [${header}], not fn for ${ARCH}")
 endif()
-list(FILTER requires EXCLUDE REGEX "^rpmlib\\(")
+# Only features that rpm has had since 4.6, so the oldest rpm in support (RHEL 8's 4.14) takes it.
+set(features CompressedFileNames|FileDigests|PayloadFilesHavePrefix)
+list(FILTER requires EXCLUDE REGEX "^rpmlib\\((${features})\\) ")
 if(requires)
     message(FATAL_ERROR "${PACKAGE} requires [${requires}]: a system without them cannot "
                         "install it")
 endif()
 # Its files, and the folders it owns, as rpm lists them: none that the system owns. Only a
 # static musl program is packed as an .rpm, so musl's notice is beside the license.
-execute_process(COMMAND ${rpm} -qp --list "${PACKAGE}" OUTPUT_VARIABLE files
+execute_process(COMMAND ${rpm} -qp --list "${package}" OUTPUT_VARIABLE files
                 COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCHALL "[^\n]+" files "${files}")
 set(licenses /usr/share/licenses/fn)
@@ -36,6 +43,16 @@ fn_package_expect("${PACKAGE}" "${files}" /usr/bin/fn /usr/share/doc/fn
                   /usr/share/doc/fn/README.md ${licenses} ${licenses}/LICENSE
                   ${licenses}/third-party ${licenses}/third-party/musl
                   ${licenses}/third-party/musl/copyright /usr/share/man/man1/fn.1.gz)
+if(RPMLINT)
+    execute_process(COMMAND ${RPMLINT} -r "${RPMLINTRC}" "${package}"
+                    OUTPUT_VARIABLE lint ERROR_VARIABLE lint)
+    if(NOT lint MATCHES " 0 errors, 0 warnings")
+        message(FATAL_ERROR "rpmlint fails ${PACKAGE}:\n${lint}")
+    endif()
+    message(STATUS "rpmlint passes ${PACKAGE}")
+else()
+    fn_package_skip("needs rpmlint")
+endif()
 fn_package_root()
 set(root "${WORK}/root")
 file(REMOVE_RECURSE "${WORK}")
@@ -55,7 +72,7 @@ set(foreign "")
 if(NOT ARCH STREQUAL native)
     set(foreign --ignorearch) # the runner runs what this machine cannot
 endif()
-rpm_in_root(-i ${foreign} "${PACKAGE}")
+rpm_in_root(-i ${foreign} "${package}")
 rpm_in_root(-V fn) # every file as the package gave it
 fn_package_run("${root}/usr/bin/fn")
 rpm_in_root(-e fn)
@@ -66,14 +83,4 @@ if(left)
 endif()
 message(STATUS "${PACKAGE} installs into an empty root, runs, and is removed")
 
-if(NOT RPMLINT)
-    message("skipped: needs rpmlint (the rest passed)")
-    return()
-endif()
-execute_process(COMMAND ${RPMLINT} -r "${RPMLINTRC}" "${PACKAGE}"
-                OUTPUT_VARIABLE lint ERROR_VARIABLE lint)
-if(NOT lint MATCHES " 0 errors, 0 warnings")
-    message(FATAL_ERROR "rpmlint fails ${PACKAGE}:\n${lint}")
-endif()
-message(STATUS "rpmlint passes ${PACKAGE}")
 fn_package_done()

@@ -7,7 +7,7 @@
 #   cmake -DSBOM=... -DDIST=... -DUNPACKED=... -P sbom.cmake
 
 cmake_policy(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
 
 file(READ "${SBOM}" bom)
 file(STRINGS "${DIST}/SHA256SUMS" sums)

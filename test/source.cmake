@@ -5,7 +5,7 @@
 # folder named for the version, and runs the README's test command there.
 #   cmake -DARCHIVE=... -DNAME=fn-VERSION -DWORK=... -P source.cmake
 
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/glob.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")

@@ -1,0 +1,50 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# Paths as literal text, for the tools that read them otherwise: a checkout may well be under
+# "Backup [2026]" or "cost $5".
+
+# fn_glob_escape(OUT PATH): a folder's path as the start of a glob that matches it as it is,
+# not its brackets as a set.
+function(fn_glob_escape out path)
+    string(REGEX REPLACE "([][*?])" "[\\1]" escaped "${path}")
+    set(${out} "${escaped}" PARENT_SCOPE)
+endfunction()
+
+# fn_temp_dir(OUT): the folder for temporary files, TMPDIR's or /tmp.
+function(fn_temp_dir out)
+    set(dir "$ENV{TMPDIR}")
+    if(NOT dir)
+        set(dir /tmp)
+    endif()
+    set(${out} "${dir}" PARENT_SCOPE)
+endfunction()
+
+# A path that make and the shell take as it is, unquoted.
+set(fn_unsafe_for_shell "[^-+,./0-9:=@A-Z^_a-z~%]")
+
+# fn_safe_path(OUT PATH UNSAFE): PATH, a file or a folder (made if missing), or, where it holds a
+# character that UNSAFE matches, a link to it in the temporary folder, named for PATH, unless
+# that folder's path holds one too: OUT is empty then.
+function(fn_safe_path out path unsafe)
+    if(NOT path MATCHES "${unsafe}")
+        set(${out} "${path}" PARENT_SCOPE)
+        return()
+    endif()
+    fn_temp_dir(tmp)
+    set(${out} "" PARENT_SCOPE)
+    if(tmp MATCHES "${unsafe}")
+        return()
+    endif()
+    string(SHA256 key "${path}")
+    string(SUBSTRING ${key} 0 16 key)
+    set(link "${tmp}/fn-link-${key}")
+    if(NOT EXISTS "${path}")
+        file(MAKE_DIRECTORY "${path}")
+    endif()
+    # Made aside and renamed over: two builds at once may make the same link.
+    string(RANDOM LENGTH 8 aside)
+    file(CREATE_LINK "${path}" "${link}.${aside}" SYMBOLIC)
+    file(RENAME "${link}.${aside}" "${link}")
+    set(${out} "${link}" PARENT_SCOPE)
+endfunction()
