@@ -6,6 +6,9 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 
+# The release of the .rpm and the Arch package of a version: a package changed, fn not.
+set(fn_package_release 1)
+
 # fn_artifacts(VAR VERSION [TRIPLET]): VAR lists FORMAT=FILE, what the build for TRIPLET packs
 # (its archive, a zip for Windows; its .deb, .rpm and pacman package where its machine has a
 # name for them), or without TRIPLET, the packages of this machine's own build, named as its
@@ -45,10 +48,10 @@ function(fn_artifacts var version)
         list(APPEND files deb=fn_${version}_${deb}.deb)
     endif()
     if(NOT rpm STREQUAL "-")
-        list(APPEND files rpm=fn-${version}-1.${rpm}.rpm)
+        list(APPEND files rpm=fn-${version}-${fn_package_release}.${rpm}.rpm)
     endif()
     if(NOT pacman STREQUAL "-")
-        list(APPEND files pacman=fn-${version}-1-${pacman}.pkg.tar.zst)
+        list(APPEND files pacman=fn-${version}-${fn_package_release}-${pacman}.pkg.tar.zst)
     endif()
     set(${var} ${files} PARENT_SCOPE)
 endfunction()

@@ -76,11 +76,9 @@ if(NOT EXISTS ${dsc})
         file(REMOVE_RECURSE ${FN_MUSL}/debian-source)
         message(FATAL_ERROR "${FN_TARGET} links musl built from Debian's source package musl "
             "${fn_musl_version}, which apt could not fetch:\n${said}\n"
-            "apt needs a deb-src entry for bookworm main. As root, write "
-            "/etc/apt/sources.list.d/debian-src.sources:\n"
-            "  Types: deb-src\n  URIs: http://deb.debian.org/debian\n  Suites: bookworm\n"
-            "  Components: main\n  Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n"
-            "then run apt-get update, and configure again.")
+            "apt needs the deb-src entry of ${CMAKE_CURRENT_LIST_DIR}/debian-src.sources. As "
+            "root:\n  cp '${CMAKE_CURRENT_LIST_DIR}/debian-src.sources' /etc/apt/sources.list.d/"
+            "\n  apt-get update\nthen configure again.")
     endif()
 endif()
 

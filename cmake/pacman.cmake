@@ -1,14 +1,13 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# cpack's External generator: makepkg packs what cpack staged into fn-VERSION-1-ARCH.pkg.tar.zst,
+# cpack's External generator: makepkg packs what cpack staged into CPACK_FN_PACMAN_FILE,
 # from packaging/PKGBUILD, with the build's own makepkg.conf (CPACK_FN_*, from packaging.cmake).
 # makepkg writes the folder it ran in into the package's .BUILDINFO, so it runs in one folder
 # that is the same for every builder, one package at a time; it refuses to run as root, so root
 # has it run as nobody, in that folder, which nobody owns then.
 
-string(REGEX REPLACE ".*-1-(.+)\\.pkg\\.tar\\.zst$" "\\1" arch "${CPACK_FN_PACMAN_FILE}")
-set(work /tmp/fn-makepkg-${arch})
+set(work /tmp/fn-makepkg-${CPACK_FN_PACMAN_ARCH})
 # Nothing of the caller's environment, which makepkg would take over its configuration, nor the
 # fakeroot the release packs in, whose root is no real one (makepkg has a fakeroot of its own).
 set(clean env -i PATH=$ENV{PATH})
@@ -37,8 +36,8 @@ endif()
 set(environment HOME=${work} LC_ALL=C TZ=UTC
     MAKEPKG_CONF=${CPACK_FN_MAKEPKG_CONF} PKGDEST=${work}/out SRCDEST=${work}
     BUILDDIR=${work}/build "PACKAGER=${CPACK_PACKAGE_CONTACT}"
-    FN_VERSION=${CPACK_PACKAGE_VERSION} "FN_SUMMARY=${CPACK_RPM_PACKAGE_SUMMARY}"
-    FN_STAGED=${work}/staged PACMAN=true)
+    FN_VERSION=${CPACK_PACKAGE_VERSION} FN_RELEASE=${CPACK_FN_PACKAGE_RELEASE}
+    "FN_SUMMARY=${CPACK_RPM_PACKAGE_SUMMARY}" FN_STAGED=${work}/staged PACMAN=true)
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     list(APPEND environment SOURCE_DATE_EPOCH=$ENV{SOURCE_DATE_EPOCH})
 endif()

@@ -8,6 +8,11 @@ file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/targets.txt fn_target_rows REGEX "^[^# ]"
 set(fn_targets "")
 foreach(row IN LISTS fn_target_rows)
     separate_arguments(row UNIX_COMMAND "${row}")
+    list(LENGTH row columns)
+    if(columns LESS 10)
+        message(FATAL_ERROR "cmake/targets.txt: a row has ${columns} columns, not 10 or more: "
+                            "${row}")
+    endif()
     list(POP_FRONT row triplet kind compiler link image deb rpm pacman packages)
     list(APPEND fn_targets ${triplet})
     foreach(column kind compiler link image deb rpm pacman)
