@@ -77,6 +77,15 @@ function(fn_json_string var text)
     set(${var} "\"${text}\"" PARENT_SCOPE)
 endfunction()
 
+# fn_json_set_string(JSON_VAR KEY... TEXT): sets KEY... of the JSON in JSON_VAR to the string TEXT.
+function(fn_json_set_string var)
+    set(keys ${ARGN})
+    list(POP_BACK keys text)
+    fn_json_string(text "${text}")
+    string(JSON json SET "${${var}}" ${keys} "${text}")
+    set(${var} "${json}" PARENT_SCOPE)
+endfunction()
+
 # fn_json_list(VAR ITEM...): VAR is a JSON array of the ITEMs, each a string.
 function(fn_json_list var)
     set(array "[]")

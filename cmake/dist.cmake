@@ -1,8 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# The release, for `cmake --workflow --preset dist`: every target of targets.txt is built
-# (in the same folders as their own presets, so a build already made is reused), each
+# The release, for `cmake --workflow --preset dist`: every target of targets.txt is built (in
+# the cross workflow's folders, build/cross-<triplet>, so a build already made is reused), each
 # artifact of this version is packed, and build/dist receives them with SHA256SUMS, and nothing
 # else. Everything is packed at one time taken from the sources, under a fixed umask, time zone
 # and locale, so that the same commit gives the same files whoever builds it, where and when.
@@ -214,8 +214,9 @@ add_custom_target(dist
     ${sign_source}
     COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs}
             -DWORK=${packs}/image -DLICENSE=${CPACK_RPM_PACKAGE_LICENSE}
-            -DSOURCE_URL=${FN_SOURCE_URL} -DGIT=${GIT_EXECUTABLE} -DTAR=${fn_dist_tar}
-            -DGZIP=${fn_dist_gzip} -P ${PROJECT_SOURCE_DIR}/cmake/oci.cmake
+            -DSOURCE_URL=${FN_SOURCE_URL} "-DDESCRIPTION=${PROJECT_DESCRIPTION}"
+            -DGIT=${GIT_EXECUTABLE} -DTAR=${fn_dist_tar} -DGZIP=${fn_dist_gzip}
+            -P ${PROJECT_SOURCE_DIR}/cmake/oci.cmake
     COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs}
             -DGIT=${GIT_EXECUTABLE} -DLICENSE=${CPACK_RPM_PACKAGE_LICENSE}
             -P ${PROJECT_SOURCE_DIR}/cmake/sbom.cmake

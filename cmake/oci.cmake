@@ -7,7 +7,7 @@
 # the program as its entrypoint, user 65534 by default. Every time in it is the release's
 # (SOURCE_DATE_EPOCH), and GNU tar writes each archive in a fixed order, with root as owner.
 #   cmake -DMANIFEST=release.json -DPACKS=... -DWORK=... -DLICENSE=... -DSOURCE_URL=...
-#         -DGIT=git -DTAR=tar -DGZIP=gzip -P oci.cmake
+#         -DDESCRIPTION=... -DGIT=git -DTAR=tar -DGZIP=gzip -P oci.cmake
 # (in the checkout whose last commit the release is of). The manifest names the image (format
 # oci) and the archives it is made of, each with its platform; they are all in PACKS.
 
@@ -34,15 +34,6 @@ set(layout "${WORK}/layout")
 set(blobs "${layout}/blobs/sha256")
 file(MAKE_DIRECTORY "${blobs}")
 
-# set_string(JSON_VAR KEY... TEXT): sets KEY... of the JSON in JSON_VAR to the string TEXT.
-function(set_string var)
-    set(keys ${ARGN})
-    list(POP_BACK keys text)
-    fn_json_string(text "${text}")
-    string(JSON json SET "${${var}}" ${keys} "${text}")
-    set(${var} "${json}" PARENT_SCOPE)
-endfunction()
-
 # blob(VAR JSON FILE MEDIA_TYPE): writes JSON to FILE and moves it into the layout as a blob
 # (FILE as it is, when JSON is empty); VAR is its descriptor.
 function(blob var json path type)
@@ -53,18 +44,18 @@ function(blob var json path type)
     file(SIZE "${path}" size)
     file(RENAME "${path}" "${blobs}/${sum}")
     set(descriptor "{}")
-    set_string(descriptor mediaType "${type}")
-    set_string(descriptor digest "sha256:${sum}")
+    fn_json_set_string(descriptor mediaType "${type}")
+    fn_json_set_string(descriptor digest "sha256:${sum}")
     string(JSON descriptor SET "${descriptor}" size ${size})
     set(${var} "${descriptor}" PARENT_SCOPE)
 endfunction()
 
 set(annotations "{}")
-foreach(pair "title=fn" "description=Writes fn() to standard output" "version=${VERSION}"
+foreach(pair "title=fn" "description=${DESCRIPTION}" "version=${VERSION}"
              "revision=${revision}" "source=${SOURCE_URL}" "licenses=${LICENSE}"
              "created=${created}")
     string(REGEX MATCH "^([^=]+)=(.*)$" pair "${pair}")
-    set_string(annotations "org.opencontainers.image.${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+    fn_json_set_string(annotations "org.opencontainers.image.${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
 endforeach()
 
 set(manifests "[]")
@@ -82,10 +73,10 @@ foreach(i IN LISTS archives)
     set(arch ${CMAKE_MATCH_2})
     set(variant "${CMAKE_MATCH_3}")
     set(platform "{}")
-    set_string(platform os ${os})
-    set_string(platform architecture ${arch})
+    fn_json_set_string(platform os ${os})
+    fn_json_set_string(platform architecture ${arch})
     if(variant)
-        set_string(platform variant ${variant})
+        fn_json_set_string(platform variant ${variant})
     endif()
 
     # The program and its notices, from the release's archive for that machine.
@@ -107,21 +98,21 @@ foreach(i IN LISTS archives)
     blob(layer "" "${WORK}/layer.tar.gz" "application/vnd.oci.image.layer.v1.tar+gzip")
 
     set(config "${platform}")
-    set_string(config created "${created}")
+    fn_json_set_string(config created "${created}")
     string(JSON config SET "${config}" config "{}")
-    set_string(config config User "65534:65534")
+    fn_json_set_string(config config User "65534:65534")
     string(JSON config SET "${config}" config Entrypoint "[\"/usr/bin/fn\"]")
-    set_string(config config WorkingDir "/")
+    fn_json_set_string(config config WorkingDir "/")
     string(JSON config SET "${config}" config Labels "${annotations}")
     string(JSON config SET "${config}" rootfs "{\"type\": \"layers\", \"diff_ids\": []}")
-    set_string(config rootfs diff_ids 0 "sha256:${diff_id}")
+    fn_json_set_string(config rootfs diff_ids 0 "sha256:${diff_id}")
     string(JSON config SET "${config}" history "[{}]")
-    set_string(config history 0 created "${created}")
-    set_string(config history 0 created_by "fn ${VERSION}: /usr/bin/fn")
+    fn_json_set_string(config history 0 created "${created}")
+    fn_json_set_string(config history 0 created_by "fn ${VERSION}: /usr/bin/fn")
     blob(config "${config}" "${WORK}/config.json" "application/vnd.oci.image.config.v1+json")
 
     set(image "{\"schemaVersion\": 2}")
-    set_string(image mediaType "application/vnd.oci.image.manifest.v1+json")
+    fn_json_set_string(image mediaType "application/vnd.oci.image.manifest.v1+json")
     string(JSON image SET "${image}" config "${config}")
     string(JSON image SET "${image}" layers "[]")
     string(JSON image SET "${image}" layers 0 "${layer}")
@@ -133,16 +124,16 @@ foreach(i IN LISTS archives)
 endforeach()
 
 set(image_index "{\"schemaVersion\": 2}")
-set_string(image_index mediaType "application/vnd.oci.image.index.v1+json")
+fn_json_set_string(image_index mediaType "application/vnd.oci.image.index.v1+json")
 string(JSON image_index SET "${image_index}" manifests "${manifests}")
 string(JSON image_index SET "${image_index}" annotations "${annotations}")
 blob(index "${image_index}" "${WORK}/index.json" "application/vnd.oci.image.index.v1+json")
 # The layout's own index names the image index by its tag, and by the name an engine loads it as.
 string(JSON index SET "${index}" annotations "{}")
-set_string(index annotations org.opencontainers.image.ref.name "${VERSION}")
-set_string(index annotations io.containerd.image.name "docker.io/library/fn:${VERSION}")
+fn_json_set_string(index annotations org.opencontainers.image.ref.name "${VERSION}")
+fn_json_set_string(index annotations io.containerd.image.name "docker.io/library/fn:${VERSION}")
 set(top_index "{\"schemaVersion\": 2}")
-set_string(top_index mediaType "application/vnd.oci.image.index.v1+json")
+fn_json_set_string(top_index mediaType "application/vnd.oci.image.index.v1+json")
 string(JSON top_index SET "${top_index}" manifests "[]")
 string(JSON top_index SET "${top_index}" manifests 0 "${index}")
 file(WRITE "${layout}/index.json" "${top_index}\n")

@@ -34,9 +34,8 @@ function(problem doc line what)
 endfunction()
 
 # The documents: docs/ is listed with its own path escaped for file(GLOB).
-string(REPLACE "[" "[[]" pattern "${SOURCE}")
-string(REPLACE "*" "[*]" pattern "${pattern}")
-string(REPLACE "?" "[?]" pattern "${pattern}")
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
+fn_glob_escape(pattern "${SOURCE}")
 file(GLOB docs LIST_DIRECTORIES false RELATIVE "${SOURCE}" "${pattern}/docs/*.md")
 list(SORT docs)
 set(documents README.md ${docs})
