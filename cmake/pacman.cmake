@@ -4,18 +4,50 @@
 # cpack's External generator: makepkg packs what cpack staged into CPACK_FN_PACMAN_FILE,
 # from packaging/PKGBUILD, with the build's own makepkg.conf (CPACK_FN_*, from packaging.cmake).
 # makepkg writes the folder it ran in into the package's .BUILDINFO, so it runs in one folder
-# that is the same for every builder, one package at a time; it refuses to run as root, so root
-# has it run as nobody, in that folder, which nobody owns then.
+# that is the same for every builder, one package at a time, whoever packs it; it refuses to run
+# as root, so root has it run as nobody, in that folder, which nobody owns then.
 
 set(work /tmp/fn-makepkg-${CPACK_FN_PACMAN_ARCH})
 # Nothing of the caller's environment, which makepkg would take over its configuration, nor the
 # fakeroot the release packs in, whose root is no real one (makepkg has a fakeroot of its own).
 set(clean env -i PATH=$ENV{PATH})
 execute_process(COMMAND ${clean} id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-# One package at a time for each builder; a lock file of its own, which no other user's
-# protects from it.
-file(LOCK ${work}-${uid}.lock GUARD PROCESS TIMEOUT 600)
-file(REMOVE_RECURSE ${work})
+# The folder is held by whoever makes it (mkdir makes it for one alone, whichever user), with
+# its process's number in it; the others wait, and clear it when that process has gone. A lock
+# file would not do: another user's cannot be opened.
+execute_process(COMMAND sh -c "echo $PPID" OUTPUT_VARIABLE self OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(held "")
+foreach(second RANGE 600)
+    execute_process(COMMAND mkdir -m 755 ${work} RESULT_VARIABLE busy OUTPUT_QUIET ERROR_QUIET)
+    if(NOT busy)
+        file(WRITE ${work}/holder "${self}\n")
+        set(held ON)
+        break()
+    endif()
+    set(holder "")
+    if(EXISTS ${work}/holder)
+        file(STRINGS ${work}/holder holder LIMIT_COUNT 1)
+    endif()
+    # Left by a makepkg that failed or was stopped: its process has gone, or it never wrote one
+    # (a folder just made has not yet).
+    file(TIMESTAMP ${work} made "%s")
+    if(NOT made)
+        continue() # gone since
+    endif()
+    # The clock's time: string(TIMESTAMP) gives SOURCE_DATE_EPOCH's.
+    execute_process(COMMAND date +%s OUTPUT_VARIABLE now OUTPUT_STRIP_TRAILING_WHITESPACE)
+    math(EXPR age "${now} - ${made}")
+    if(holder MATCHES "^[0-9]+$" AND NOT EXISTS /proc/${holder})
+        file(REMOVE_RECURSE ${work})
+    elseif(NOT holder AND age GREATER 60)
+        file(REMOVE_RECURSE ${work})
+    else()
+        execute_process(COMMAND sleep 1)
+    endif()
+endforeach()
+if(NOT held)
+    message(FATAL_ERROR "${work} has been in use for 10 minutes; remove it if nothing packs there")
+endif()
 file(MAKE_DIRECTORY ${work}/staged ${work}/out)
 # The staged files, as the package holds them: those of each component, in one tree.
 include(${CMAKE_CURRENT_LIST_DIR}/paths.cmake)
