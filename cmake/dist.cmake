@@ -65,13 +65,14 @@ endif()
 if(not_git OR NOT top STREQUAL real_source)
     message(FATAL_ERROR "The source release is made from a git checkout of fn")
 endif()
-option(FN_DIST_ALLOW_CHANGES
-       "Make the release from a work tree whose tracked files differ from the last commit" OFF)
+# For the one configure it is given to: kept in the cache, it would let every later one through.
+set(allow_changes "${FN_DIST_ALLOW_CHANGES}")
+unset(FN_DIST_ALLOW_CHANGES CACHE)
 execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} status --porcelain
                                           --untracked-files=no
                 OUTPUT_VARIABLE changed)
 # The programs would come from the work tree and the source archive from the last commit.
-if(changed AND FN_DIST_ALLOW_CHANGES)
+if(changed AND allow_changes)
     message(WARNING "The source release is made from the last commit, which lacks these "
                     "changes that the programs have:\n${changed}")
 elseif(changed)
