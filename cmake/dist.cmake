@@ -65,9 +65,9 @@ endif()
 if(not_git OR NOT top STREQUAL real_source)
     message(FATAL_ERROR "The source release is made from a git checkout of fn")
 endif()
-# For the one configure it is given to: kept in the cache, it would let every later one through.
-set(allow_changes "${FN_DIST_ALLOW_CHANGES}")
-unset(FN_DIST_ALLOW_CHANGES CACHE)
+# From the environment, for the one run it is given to: kept in the cache, it would let every
+# later one through, and a workflow takes no -D.
+set(allow_changes "$ENV{FN_DIST_ALLOW_CHANGES}")
 execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} status --porcelain
                                           --untracked-files=no
                 OUTPUT_VARIABLE changed)
@@ -78,7 +78,8 @@ if(changed AND allow_changes)
 elseif(changed)
     message(FATAL_ERROR "The programs are built from the work tree and the source release from "
                         "the last commit, which lacks these changes:\n${changed}"
-                        "Commit them, or configure with -DFN_DIST_ALLOW_CHANGES=ON to go on.")
+                        "Commit them, or run with FN_DIST_ALLOW_CHANGES=1 in the environment to "
+                        "go on.")
 endif()
 
 # The release's time: the last entry of the changelog, unless SOURCE_DATE_EPOCH says otherwise.

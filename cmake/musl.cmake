@@ -16,6 +16,7 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES FN_MUSL)
 # musl's configure and make, and the flags that name it, take its folder unquoted: where the
 # tree's path has a space, a "$" or the like, fn_musl is a link to it.
 include(${CMAKE_CURRENT_LIST_DIR}/paths.cmake)
+file(MAKE_DIRECTORY "${FN_MUSL}")
 fn_safe_path(fn_musl "${FN_MUSL}" "${fn_unsafe_for_shell}")
 if(NOT fn_musl)
     fn_temp_dir(tmp)
@@ -77,7 +78,7 @@ if(NOT EXISTS ${dsc})
         message(FATAL_ERROR "${FN_TARGET} links musl built from Debian's source package musl "
             "${fn_musl_version}, which apt could not fetch:\n${said}\n"
             "apt needs the deb-src entry of ${CMAKE_CURRENT_LIST_DIR}/debian-src.sources. As "
-            "root:\n  cp '${CMAKE_CURRENT_LIST_DIR}/debian-src.sources' /etc/apt/sources.list.d/"
+            "root:\n  cp \"${CMAKE_CURRENT_LIST_DIR}/debian-src.sources\" /etc/apt/sources.list.d/"
             "\n  apt-get update\nthen configure again.")
     endif()
 endif()

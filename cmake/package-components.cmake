@@ -19,6 +19,8 @@ set(unusable "[][*?]")
 if(CPACK_GENERATOR STREQUAL "RPM")
     set(unusable "${fn_unsafe_for_shell}")
 endif()
+set(ENV{TMPDIR} "${CPACK_FN_TEMP_DIR}") # the one configure judged the .rpm by
+file(MAKE_DIRECTORY "${CPACK_PACKAGE_DIRECTORY}")
 fn_safe_path(reached "${CPACK_PACKAGE_DIRECTORY}" "${unusable}")
 if(reached)
     set(CPACK_PACKAGE_DIRECTORY "${reached}")

@@ -206,10 +206,11 @@ set(CPACK_RPM_COMPONENT_INSTALL ON)
 # space or any other character the shell reads; cpack reaches such a folder through a link in
 # here.
 include(paths)
-fn_temp_dir(tmp)
-if(PROJECT_BINARY_DIR MATCHES "${fn_unsafe_for_shell}" AND tmp MATCHES "${fn_unsafe_for_shell}")
-    message(STATUS "The build folder and ${tmp} have characters that rpmbuild cannot take: "
-                   "cpack makes no .rpm")
+fn_temp_dir(CPACK_FN_TEMP_DIR)
+if(PROJECT_BINARY_DIR MATCHES "${fn_unsafe_for_shell}"
+   AND CPACK_FN_TEMP_DIR MATCHES "${fn_unsafe_for_shell}")
+    message(STATUS "The build folder and ${CPACK_FN_TEMP_DIR} have characters that rpmbuild "
+                   "cannot take: cpack makes no .rpm")
     list(REMOVE_ITEM CPACK_GENERATOR RPM)
     set(fn_rpm OFF)
     set(fn_rpm_missing "a build folder, or TMPDIR, whose path rpmbuild can take")

@@ -12,41 +12,19 @@ set(work /tmp/fn-makepkg-${CPACK_FN_PACMAN_ARCH})
 # fakeroot the release packs in, whose root is no real one (makepkg has a fakeroot of its own).
 set(clean env -i PATH=$ENV{PATH})
 execute_process(COMMAND ${clean} id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-# The folder is held by whoever makes it (mkdir makes it for one alone, whichever user), with
-# its process's number in it; the others wait, and clear it when that process has gone. A lock
-# file would not do: another user's cannot be opened.
-execute_process(COMMAND sh -c "echo $PPID" OUTPUT_VARIABLE self OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(held "")
-foreach(second RANGE 600)
-    execute_process(COMMAND mkdir -m 755 ${work} RESULT_VARIABLE busy OUTPUT_QUIET ERROR_QUIET)
-    if(NOT busy)
-        file(WRITE ${work}/holder "${self}\n")
-        set(held ON)
-        break()
-    endif()
-    set(holder "")
-    if(EXISTS ${work}/holder)
-        file(STRINGS ${work}/holder holder LIMIT_COUNT 1)
-    endif()
-    # Left by a makepkg that failed or was stopped: its process has gone, or it never wrote one
-    # (a folder just made has not yet).
-    file(TIMESTAMP ${work} made "%s")
-    if(NOT made)
-        continue() # gone since
-    endif()
-    # The clock's time: string(TIMESTAMP) gives SOURCE_DATE_EPOCH's.
-    execute_process(COMMAND date +%s OUTPUT_VARIABLE now OUTPUT_STRIP_TRAILING_WHITESPACE)
-    math(EXPR age "${now} - ${made}")
-    if(holder MATCHES "^[0-9]+$" AND NOT EXISTS /proc/${holder})
-        file(REMOVE_RECURSE ${work})
-    elseif(NOT holder AND age GREATER 60)
-        file(REMOVE_RECURSE ${work})
-    else()
-        execute_process(COMMAND sleep 1)
-    endif()
-endforeach()
-if(NOT held)
-    message(FATAL_ERROR "${work} has been in use for 10 minutes; remove it if nothing packs there")
+# One package at a time in that folder, whoever packs it: under a lock that every user can take,
+# made writable for all by whoever makes it first.
+set(lock ${work}.lock)
+execute_process(COMMAND sh -c "umask 0 && : >>\"$1\"" sh ${lock} OUTPUT_QUIET ERROR_QUIET)
+file(LOCK ${lock} GUARD PROCESS TIMEOUT 600 RESULT_VARIABLE locked)
+if(NOT locked EQUAL 0)
+    message(FATAL_ERROR "makepkg packs in ${work}, and ${lock} cannot be taken (${locked}); "
+                        "remove it if nothing packs there")
+endif()
+file(REMOVE_RECURSE ${work})
+if(EXISTS ${work})
+    message(FATAL_ERROR "${work}, left by another user's makepkg, cannot be removed: remove it "
+                        "as root")
 endif()
 file(MAKE_DIRECTORY ${work}/staged ${work}/out)
 # The staged files, as the package holds them: those of each component, in one tree.

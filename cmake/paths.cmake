@@ -20,12 +20,12 @@ function(fn_temp_dir out)
     set(${out} "${dir}" PARENT_SCOPE)
 endfunction()
 
-# A path that make and the shell take as it is, unquoted.
-set(fn_unsafe_for_shell "[^-+,./0-9:=@A-Z^_a-z~%]")
+# A character that the shell, make's rules or rpm's macros would read in a path given unquoted.
+set(fn_unsafe_for_shell "[^-+,./0-9=@A-Z^_a-z~]")
 
-# fn_safe_path(OUT PATH UNSAFE): PATH, a file or a folder (made if missing), or, where it holds a
-# character that UNSAFE matches, a link to it in the temporary folder, named for PATH, unless
-# that folder's path holds one too: OUT is empty then.
+# fn_safe_path(OUT PATH UNSAFE): PATH, a file or a folder, or, where it holds a character that
+# UNSAFE matches, a link to it in the temporary folder, named for PATH, unless that folder's
+# path holds one too: OUT is empty then. The link is remade at each call.
 function(fn_safe_path out path unsafe)
     if(NOT path MATCHES "${unsafe}")
         set(${out} "${path}" PARENT_SCOPE)
@@ -39,9 +39,6 @@ function(fn_safe_path out path unsafe)
     string(SHA256 key "${path}")
     string(SUBSTRING ${key} 0 16 key)
     set(link "${tmp}/fn-link-${key}")
-    if(NOT EXISTS "${path}")
-        file(MAKE_DIRECTORY "${path}")
-    endif()
     # Made aside and renamed over: two builds at once may make the same link.
     string(RANDOM LENGTH 8 aside)
     file(CREATE_LINK "${path}" "${link}.${aside}" SYMBOLIC)

@@ -25,7 +25,6 @@ string(TIMESTAMP time "%Y-%m-%dT%H:%M:%SZ" UTC) # SOURCE_DATE_EPOCH's time, for 
 string(UUID serial NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8 # the URL namespace
        NAME "fn-${VERSION}-${commit}" TYPE SHA1)
 
-
 set(bom "{}")
 fn_json_set_string(bom bomFormat CycloneDX)
 fn_json_set_string(bom specVersion 1.5)

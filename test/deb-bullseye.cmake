@@ -23,6 +23,7 @@ if(NOT EXISTS "${ROOT}/made")
     file(REMOVE_RECURSE "${ROOT}")
 endif()
 # debootstrap takes the root's path unquoted.
+file(MAKE_DIRECTORY "${ROOT}")
 fn_safe_path(reached "${ROOT}" "${fn_unsafe_for_shell}")
 if(NOT reached)
     message(FATAL_ERROR "debootstrap cannot take the path ${ROOT}, nor one in the temporary "

@@ -118,6 +118,7 @@ endif()
 add_test(NAME release_sbom_contents
          COMMAND ${CMAKE_COMMAND} -DSBOM=${dist_dir}/${sbom} -DDIST=${dist_dir}
                  -DUNPACKED=${work} -P ${tests}/sbom.cmake)
+fn_skippable(release_sbom_contents)
 set_tests_properties(release_sbom_contents PROPERTIES FIXTURES_REQUIRED unpacked)
 # The .buildinfo sums all but itself, SHA256SUMS and the signatures.
 set(summed ${expected})

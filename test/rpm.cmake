@@ -44,9 +44,10 @@ fn_package_expect("${PACKAGE}" "${files}" /usr/bin/fn /usr/share/doc/fn
                   ${licenses}/third-party ${licenses}/third-party/musl
                   ${licenses}/third-party/musl/copyright /usr/share/man/man1/fn.1.gz)
 if(RPMLINT)
-    execute_process(COMMAND ${RPMLINT} -r "${RPMLINTRC}" "${package}"
+    # Given as it is: rpmlint takes any path, but no file whose name does not end in .rpm.
+    execute_process(COMMAND ${RPMLINT} -r "${RPMLINTRC}" "${PACKAGE}"
                     OUTPUT_VARIABLE lint ERROR_VARIABLE lint)
-    if(NOT lint MATCHES " 0 errors, 0 warnings")
+    if(NOT lint MATCHES " 1 packages and 0 specfiles checked; 0 errors, 0 warnings")
         message(FATAL_ERROR "rpmlint fails ${PACKAGE}:\n${lint}")
     endif()
     message(STATUS "rpmlint passes ${PACKAGE}")
