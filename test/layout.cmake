@@ -7,19 +7,12 @@
 #   cmake -DWORK=... -DFILES=... -DMANIFEST=release.json -DMODE=release -P layout.cmake
 # What it lays out stays in WORK for the tests that run the program from there.
 
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake) # fn_package_expect, and paths.cmake
 
 function(expect_tree root)
     fn_glob_escape(glob "${root}")
     file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${root}" "${glob}/*")
-    list(SORT found)
-    set(expected ${ARGN})
-    list(SORT expected)
-    if(NOT found STREQUAL expected)
-        list(JOIN found "\n  " found)
-        list(JOIN expected "\n  " expected)
-        message(FATAL_ERROR "${root} holds\n  ${found}\nbut should hold\n  ${expected}")
-    endif()
+    fn_package_expect("${root}" "${found}" ${ARGN})
 endfunction()
 
 function(run)

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 
 # What the tests of the packages share: included by deb.cmake, deb-bullseye.cmake, rpm.cmake and
-# pacman.cmake, which take PACKAGE and RUNNER.
+# pacman.cmake, which take PACKAGE and RUNNER, and by layout.cmake for fn_package_expect.
 
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
 
