@@ -8,19 +8,41 @@
 # as root, so root has it run as nobody, in that folder, which nobody owns then.
 
 set(work /tmp/fn-makepkg-${CPACK_FN_PACMAN_ARCH})
+set(package ${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_FN_PACMAN_FILE})
+if(NOT FN_PACMAN_LOCKED)
+    # One package at a time in that folder, whoever packs it: the rest of this script runs again
+    # under flock on a folder, which every user can open. (A lock file is no good: in a sticky
+    # /tmp the kernel may refuse to open another user's, even to root.)
+    find_program(FN_FLOCK flock)
+    if(NOT FN_FLOCK)
+        message(FATAL_ERROR "Packing for pacman needs flock (Debian: util-linux)")
+    endif()
+    set(lock ${work}-lock)
+    file(MAKE_DIRECTORY ${lock})
+    set(given "")
+    foreach(var CPACK_FN_PACMAN_ARCH CPACK_FN_PACMAN_FILE CPACK_TOPLEVEL_DIRECTORY
+                CPACK_TEMPORARY_DIRECTORY CPACK_FN_PKGBUILD CPACK_FN_MAKEPKG CPACK_FN_MAKEPKG_CONF
+                CPACK_PACKAGE_CONTACT CPACK_PACKAGE_VERSION CPACK_FN_PACKAGE_RELEASE
+                CPACK_RPM_PACKAGE_SUMMARY)
+        list(APPEND given "-D${var}=${${var}}")
+    endforeach()
+    execute_process(COMMAND ${FN_FLOCK} --timeout 600 --conflict-exit-code 75 ${lock}
+                            ${CMAKE_COMMAND} ${given} -DFN_PACMAN_LOCKED=ON
+                            -P ${CMAKE_CURRENT_LIST_FILE}
+                    RESULT_VARIABLE failed)
+    if(failed EQUAL 75)
+        message(FATAL_ERROR "Another packing has held ${lock} for 10 minutes")
+    elseif(failed)
+        message(FATAL_ERROR "Packing for pacman failed")
+    endif()
+    set(CPACK_EXTERNAL_BUILT_PACKAGES ${package})
+    return()
+endif()
+
 # Nothing of the caller's environment, which makepkg would take over its configuration, nor the
 # fakeroot the release packs in, whose root is no real one (makepkg has a fakeroot of its own).
 set(clean env -i PATH=$ENV{PATH})
 execute_process(COMMAND ${clean} id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-# One package at a time in that folder, whoever packs it: under a lock that every user can take,
-# made writable for all by whoever makes it first.
-set(lock ${work}.lock)
-execute_process(COMMAND sh -c "umask 0 && : >>\"$1\"" sh ${lock} OUTPUT_QUIET ERROR_QUIET)
-file(LOCK ${lock} GUARD PROCESS TIMEOUT 600 RESULT_VARIABLE locked)
-if(NOT locked EQUAL 0)
-    message(FATAL_ERROR "makepkg packs in ${work}, and ${lock} cannot be taken (${locked}); "
-                        "remove it if nothing packs there")
-endif()
 file(REMOVE_RECURSE ${work})
 if(EXISTS ${work})
     message(FATAL_ERROR "${work}, left by another user's makepkg, cannot be removed: remove it "
@@ -59,7 +81,5 @@ execute_process(COMMAND ${clean} ${as_builder} env ${environment}
 if(failed)
     message(FATAL_ERROR "makepkg failed:\n${output}")
 endif()
-set(package ${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_FN_PACMAN_FILE})
 file(COPY_FILE ${work}/out/${CPACK_FN_PACMAN_FILE} ${package})
 file(REMOVE_RECURSE ${work})
-set(CPACK_EXTERNAL_BUILT_PACKAGES ${package})

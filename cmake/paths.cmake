@@ -25,7 +25,8 @@ set(fn_unsafe_for_shell "[^-+,./0-9=@A-Z^_a-z~]")
 
 # fn_safe_path(OUT PATH UNSAFE): PATH, a file or a folder, or, where it holds a character that
 # UNSAFE matches, a link to it in the temporary folder, named for PATH, unless that folder's
-# path holds one too: OUT is empty then. The link is remade at each call.
+# path holds one too: OUT is empty then. The link is remade at each call; where that folder is
+# cleared, a build that names the link configures again, and so makes it anew.
 function(fn_safe_path out path unsafe)
     if(NOT path MATCHES "${unsafe}")
         set(${out} "${path}" PARENT_SCOPE)
@@ -36,6 +37,7 @@ function(fn_safe_path out path unsafe)
     if(tmp MATCHES "${unsafe}")
         return()
     endif()
+    file(MAKE_DIRECTORY "${tmp}")
     string(SHA256 key "${path}")
     string(SUBSTRING ${key} 0 16 key)
     set(link "${tmp}/fn-link-${key}")
@@ -43,5 +45,9 @@ function(fn_safe_path out path unsafe)
     string(RANDOM LENGTH 8 aside)
     file(CREATE_LINK "${path}" "${link}.${aside}" SYMBOLIC)
     file(RENAME "${link}.${aside}" "${link}")
+    get_property(role GLOBAL PROPERTY CMAKE_ROLE)
+    if(role STREQUAL "PROJECT")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${link}")
+    endif()
     set(${out} "${link}" PARENT_SCOPE)
 endfunction()

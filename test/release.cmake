@@ -115,9 +115,16 @@ if(NPM AND NODE)
 else()
     fn_skipped_test(release_sbom_schema "node and npm")
 endif()
+# The image is unpacked by its tests, which skopeo runs: without it, it alone is not.
+set(image fn-${version}-oci.tar)
+find_program(SKOPEO skopeo)
+set(unopened "")
+if(NOT SKOPEO)
+    set(unopened ${image})
+endif()
 add_test(NAME release_sbom_contents
          COMMAND ${CMAKE_COMMAND} -DSBOM=${dist_dir}/${sbom} -DDIST=${dist_dir}
-                 -DUNPACKED=${work} -P ${tests}/sbom.cmake)
+                 -DUNPACKED=${work} -DUNOPENED=${unopened} -P ${tests}/sbom.cmake)
 fn_skippable(release_sbom_contents)
 set_tests_properties(release_sbom_contents PROPERTIES FIXTURES_REQUIRED unpacked)
 # The .buildinfo sums all but itself, SHA256SUMS and the signatures.
@@ -163,9 +170,7 @@ if(NOT DIFFOSCOPE)
 endif()
 
 # The container image, as users get it: a platform for each target the table gives one.
-set(image fn-${version}-oci.tar)
 set(image_work ${work}/${image}) # each platform's filesystem, for the SBOM's check
-find_program(SKOPEO skopeo)
 find_program(UMOCI umoci)
 # Each test is added, or shown as skipped where its tools are missing.
 function(image_test name)

@@ -47,7 +47,7 @@ if(RPMLINT)
     # Given as it is: rpmlint takes any path, but no file whose name does not end in .rpm.
     execute_process(COMMAND ${RPMLINT} -r "${RPMLINTRC}" "${PACKAGE}"
                     OUTPUT_VARIABLE lint ERROR_VARIABLE lint)
-    if(NOT lint MATCHES " 1 packages and 0 specfiles checked; 0 errors, 0 warnings")
+    if(NOT lint MATCHES " 1 packages and 0 [a-z]+ checked; 0 errors, 0 warnings")
         message(FATAL_ERROR "rpmlint fails ${PACKAGE}:\n${lint}")
     endif()
     message(STATUS "rpmlint passes ${PACKAGE}")

@@ -4,7 +4,8 @@
 # Checks the release's SBOM against the release itself: every file that SHA256SUMS lists but the
 # SBOM, the .buildinfo and the signatures is an artifact of it with that SHA-256, and each
 # artifact's components name as notices exactly those that the unpacked artifact carries.
-#   cmake -DSBOM=... -DDIST=... -DUNPACKED=... -P sbom.cmake
+# UNOPENED names an artifact that no test could unpack: its notices show the test as skipped.
+#   cmake -DSBOM=... -DDIST=... -DUNPACKED=... [-DUNOPENED=...] -P sbom.cmake
 
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
@@ -58,8 +59,10 @@ foreach(i RANGE ${last})
         if(NOT carried STREQUAL named)
             list(APPEND problems "${name} carries [${carried}], its SBOM entry names [${named}]")
         endif()
+    elseif(named AND name STREQUAL UNOPENED)
+        list(APPEND unchecked "${name}")
     elseif(named)
-        list(APPEND unchecked "${name}") # its test was skipped: the image's, without skopeo
+        list(APPEND problems "${name} was not unpacked, so its notices [${named}] are unchecked")
     endif()
 endforeach()
 list(SORT listed)
