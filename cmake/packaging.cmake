@@ -285,7 +285,6 @@ if(fn_pacman)
     set(CPACK_FN_MAKEPKG_CONF ${PROJECT_BINARY_DIR}/pacman/makepkg.conf)
     set(CPACK_FN_PACMAN_FILE ${package_pacman})
     set(CPACK_FN_PACMAN_ARCH ${pacman_arch})
-    set(CPACK_FN_PACKAGE_RELEASE ${fn_package_release})
     configure_file(${PROJECT_SOURCE_DIR}/packaging/makepkg.conf.in ${CPACK_FN_MAKEPKG_CONF} @ONLY)
 endif()
 
