@@ -56,7 +56,10 @@ file(GLOB components LIST_DIRECTORIES true "${staging}/*")
 foreach(component IN LISTS components)
     file(COPY "${component}/" DESTINATION ${work}/staged)
 endforeach()
+# Everything makepkg reads is handed over inside that folder: when root has it run as nobody,
+# the tree may well be in a folder that nobody cannot enter, such as root's home.
 file(COPY_FILE ${CPACK_FN_PKGBUILD} ${work}/PKGBUILD)
+file(COPY_FILE ${CPACK_FN_MAKEPKG_CONF} ${work}/makepkg.conf)
 
 set(as_builder "")
 if(uid STREQUAL "0")
@@ -66,7 +69,7 @@ endif()
 # What pacman has installed here is no part of what fn is made of: .BUILDINFO lists none,
 # wherever it is made.
 set(environment HOME=${work} LC_ALL=C TZ=UTC
-    MAKEPKG_CONF=${CPACK_FN_MAKEPKG_CONF} PKGDEST=${work}/out SRCDEST=${work}
+    MAKEPKG_CONF=${work}/makepkg.conf PKGDEST=${work}/out SRCDEST=${work}
     BUILDDIR=${work}/build "PACKAGER=${CPACK_PACKAGE_CONTACT}"
     FN_VERSION=${CPACK_PACKAGE_VERSION} FN_RELEASE=${CPACK_RPM_PACKAGE_RELEASE}
     "FN_SUMMARY=${CPACK_RPM_PACKAGE_SUMMARY}" FN_STAGED=${work}/staged PACMAN=true)
