@@ -65,22 +65,9 @@ endif()
 if(not_git OR NOT top STREQUAL real_source)
     message(FATAL_ERROR "The source release is made from a git checkout of fn")
 endif()
-# From the environment, for the one run it is given to: kept in the cache, it would let every
-# later one through, and a workflow takes no -D.
-set(allow_changes "$ENV{FN_DIST_ALLOW_CHANGES}")
-execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} status --porcelain
-                                          --untracked-files=no
-                OUTPUT_VARIABLE changed)
-# The programs would come from the work tree and the source archive from the last commit.
-if(changed AND allow_changes)
-    message(WARNING "The source release is made from the last commit, which lacks these "
-                    "changes that the programs have:\n${changed}")
-elseif(changed)
-    message(FATAL_ERROR "The programs are built from the work tree and the source release from "
-                        "the last commit, which lacks these changes:\n${changed}"
-                        "Commit them, or run with FN_DIST_ALLOW_CHANGES=1 in the environment to "
-                        "go on.")
-endif()
+set(GIT ${GIT_EXECUTABLE})
+set(SOURCE ${PROJECT_SOURCE_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/unchanged-tree.cmake)
 
 # The release's time: the last entry of the changelog, unless SOURCE_DATE_EPOCH says otherwise.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
@@ -135,6 +122,21 @@ endfunction()
 # has a name for.
 set(target_formats archive deb rpm pacman)
 
+# The release in build/dist is removed as soon as another is begun, so that one which fails or
+# is stopped leaves none to be taken for it: cmake/assemble.cmake puts the next in place whole.
+file(REMOVE_RECURSE ${dist_dir})
+add_custom_target(dist_begin
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${dist_dir}
+    COMMAND ${CMAKE_COMMAND} -DGIT=${GIT_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/unchanged-tree.cmake
+    VERBATIM)
+# make lends its jobs only to a command that names $(MAKE): so named, each target's build shares
+# the release's jobs instead of building one file at a time.
+set(share_jobs "")
+if(CMAKE_GENERATOR MATCHES "Makefiles")
+    set(share_jobs ${CMAKE_COMMAND} -E env MAKE=$(MAKE))
+endif()
+
 set(steps "")
 set(image_builds "")
 foreach(target IN LISTS fn_targets)
@@ -158,7 +160,7 @@ foreach(target IN LISTS fn_targets)
     # Always run: each build knows best whether it is up to date.
     add_custom_target(dist_${target}
         COMMAND ${fixed} ${CMAKE_COMMAND} ${configure} --log-level=WARNING
-        COMMAND ${fixed} ${CMAKE_COMMAND} --build ${build} --target fn fn_provenance
+        COMMAND ${fixed} ${share_jobs} ${CMAKE_COMMAND} --build ${build} --target fn fn_provenance
                 --config Release
         COMMAND ${fixed} ${CMAKE_CPACK_COMMAND} --config ${build}/CPackConfig.cmake -C Release
                 -B ${packs}/${target}
@@ -166,6 +168,7 @@ foreach(target IN LISTS fn_targets)
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
         COMMENT "Building and packing fn for ${target}"
         VERBATIM)
+    add_dependencies(dist_${target} dist_begin)
     list(APPEND steps dist_${target})
 endforeach()
 
@@ -201,7 +204,7 @@ if(signing_key)
     message(STATUS "The release is signed by ${signing_key}")
     set(gpg ${GPG} --batch --yes --local-user ${signing_key} --armor --detach-sign)
     set(sign_source COMMAND ${gpg} --output ${packs}/${source}.asc ${packs}/${source})
-    set(sign_sums COMMAND ${gpg} --output ${dist_dir}/SHA256SUMS.asc ${dist_dir}/SHA256SUMS)
+    set(sign_sums -DGPG=${GPG} -DKEY=${signing_key})
     artifact(${source}.asc signature - -)
     artifact(SHA256SUMS.asc signature - -)
 else()
@@ -225,12 +228,12 @@ add_custom_target(dist
     COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs} "-DTOOLS=${tools}"
             -P ${PROJECT_SOURCE_DIR}/cmake/buildinfo.cmake
     COMMAND ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs} -DDIR=${dist_dir}
-            -P ${PROJECT_SOURCE_DIR}/cmake/sha256sums.cmake
-    ${sign_sums}
+            ${sign_sums} -DGIT=${GIT_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/assemble.cmake
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Writing the release to ${dist_dir}"
     VERBATIM)
-add_dependencies(dist ${steps})
+add_dependencies(dist dist_begin ${steps})
 
 # The release's tests, in the test step of the dist workflow.
 if(BUILD_TESTING AND TARGET fn_run_test)

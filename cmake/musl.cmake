@@ -75,13 +75,17 @@ if(NOT EXISTS ${dsc})
                     OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE failed)
     if(failed)
         file(REMOVE_RECURSE ${FN_MUSL}/debian-source)
-        # For the shell, in single quotes: the path may hold "$" or a backquote.
-        string(REPLACE "'" "'\\''" quoted "${CMAKE_CURRENT_LIST_DIR}/debian-src.sources")
+        set(advice "")
+        # apt's words where it has no deb-src entry, or none that lists this version
+        if(said MATCHES "deb-src|Unable to find a source package|Can not find version")
+            # For the shell, in single quotes: the path may hold "$" or a backquote.
+            string(REPLACE "'" "'\\''" quoted "${CMAKE_CURRENT_LIST_DIR}/debian-src.sources")
+            string(CONCAT advice "\napt needs the deb-src entry of ${CMAKE_CURRENT_LIST_DIR}/"
+                "debian-src.sources. As root:\n  cp '${quoted}' /etc/apt/sources.list.d/"
+                "\n  apt-get update\nthen configure again.")
+        endif()
         message(FATAL_ERROR "${FN_TARGET} links musl built from Debian's source package musl "
-            "${fn_musl_version}, which apt could not fetch:\n${said}\n"
-            "apt needs the deb-src entry of ${CMAKE_CURRENT_LIST_DIR}/debian-src.sources. As "
-            "root:\n  cp '${quoted}' /etc/apt/sources.list.d/"
-            "\n  apt-get update\nthen configure again.")
+            "${fn_musl_version}, which apt could not fetch:\n${said}${advice}")
     endif()
 endif()
 

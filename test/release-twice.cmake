@@ -5,8 +5,9 @@
 # zone, locale and host name, by another user (when root can be one), without SOURCE_DATE_EPOCH
 # and signed with a key made for it, and fails unless the signatures verify with gpgv (and not
 # for a changed SHA256SUMS) and every other file is the same as in DIST, byte for byte;
-# diffoscope, where installed, shows what differs.
-#   cmake -DSOURCE=... -DDIST=... -DWORK=... [-DDIFFOSCOPE=...] -P release-twice.cmake
+# diffoscope, where installed, shows what differs. The key is made in GNUPGHOME, which
+# with-gnupg.sh gives and removes.
+#   with-gnupg.sh cmake -DSOURCE=... -DDIST=... -DWORK=... [-DDIFFOSCOPE=...] -P release-twice.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
 
@@ -46,16 +47,12 @@ set(other_locale C.UTF-8)
 if("$ENV{LC_ALL}$ENV{LANG}" MATCHES "UTF-8")
     set(other_locale POSIX)
 endif()
-# This release is signed, with a key made for it alone in a GnuPG home of its own (short, for
-# the agent's socket); the first one is not.
+# This release is signed, with a key made for it alone; the first one is not.
 find_program(GPG gpg)
 find_program(GPGV gpgv)
 set(signing "")
-if(GPG AND GPGV)
-    string(RANDOM LENGTH 8 tag)
-    set(gnupg "${tmp}/fn-gpg-${tag}")
-    file(MAKE_DIRECTORY "${gnupg}")
-    file(CHMOD "${gnupg}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(gnupg "$ENV{GNUPGHOME}")
+if(GPG AND GPGV AND gnupg)
     set(gpg ${CMAKE_COMMAND} -E env GNUPGHOME=${gnupg} ${GPG} --batch --quiet)
     execute_process(COMMAND ${gpg} --pinentry-mode loopback --passphrase ""
                             --quick-generate-key "fn release test <release-test@fn.invalid>"
@@ -70,7 +67,7 @@ if(GPG AND GPGV)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env GNUPGHOME=${gnupg} gpgconf --kill all)
     set(signing GNUPGHOME=${gnupg} FN_SIGNING_KEY=${fpr})
 else()
-    message(STATUS "No gpg and gpgv: this release is not signed")
+    message(STATUS "No gpg and gpgv, or no GNUPGHOME: this release is not signed")
 endif()
 
 set(steps "umask ${other_umask} && cmake --preset dist && cmake --build --preset dist")
@@ -92,8 +89,6 @@ execute_process(COMMAND ${command} WORKING_DIRECTORY "${clone}" COMMAND_ERROR_IS
 
 set(again "${clone}/build/dist")
 if(signing)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env GNUPGHOME=${gnupg} gpgconf --kill all)
-    file(REMOVE_RECURSE "${gnupg}")
     # Each signature verifies against the key alone, and a changed SHA256SUMS does not.
     fn_glob_escape(glob "${again}")
     file(GLOB signatures "${glob}/*.asc")

@@ -159,9 +159,20 @@ foreach(i RANGE ${last})
     endif()
 endforeach()
 
+# The release's last step made to fail as a maintainer's run may: stopped, out of space, and
+# after an edit of the work tree.
+foreach(mode interrupted full edited)
+    add_test(NAME release_assembly_${mode}
+             COMMAND ${CMAKE_COMMAND} -DMODE=${mode} -DMANIFEST=${PROJECT_BINARY_DIR}/release.json
+                     -DPACKS=${PROJECT_BINARY_DIR}/packs -DWORK=${work}/assembly-${mode}
+                     -DSOURCE=${PROJECT_SOURCE_DIR} -DGIT=${GIT_EXECUTABLE}
+                     -P ${tests}/assemble.cmake)
+    fn_skippable(release_assembly_${mode})
+endforeach()
+
 find_program(DIFFOSCOPE diffoscope)
 add_test(NAME release_reproducible
-         COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DDIST=${dist_dir}
+         COMMAND sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DDIST=${dist_dir}
                  -DWORK=${work}/again -DDIFFOSCOPE=${DIFFOSCOPE}
                  -P ${tests}/release-twice.cmake)
 set_tests_properties(release_reproducible PROPERTIES TIMEOUT 3600)
@@ -209,3 +220,11 @@ foreach(i IN LISTS image_archives)
         set_tests_properties(release_image_${name} PROPERTIES FIXTURES_SETUP unpacked)
     endif()
 endforeach()
+
+# cmake --workflow takes a step killed by a signal for one that passed, and goes on: where the
+# release's build was stopped, there is no release in place, and no test but the first runs.
+set_tests_properties(release_files PROPERTIES FIXTURES_SETUP release)
+get_property(release_tests DIRECTORY PROPERTY TESTS)
+list(FILTER release_tests INCLUDE REGEX "^release_")
+list(REMOVE_ITEM release_tests release_files)
+set_property(TEST ${release_tests} APPEND PROPERTY FIXTURES_REQUIRED release)

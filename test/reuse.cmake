@@ -11,8 +11,10 @@ if(NOT EXISTS "${SOURCE}/.git")
     file(REMOVE_RECURSE "${WORK}")
     file(COPY "${SOURCE}/" DESTINATION "${WORK}" PATTERN build EXCLUDE)
 endif()
-# Run from the root: reuse globs the path it is given, brackets and all.
-execute_process(COMMAND ${REUSE} --root . lint WORKING_DIRECTORY "${root}" RESULT_VARIABLE failed)
+# Run from the root: reuse globs the path it is given, brackets and all. In one process: a pool
+# of workers may outlive an interrupted run.
+execute_process(COMMAND ${REUSE} --no-multiprocessing --root . lint WORKING_DIRECTORY "${root}"
+                RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "${SOURCE} has a file without its copyright or license (reuse lint, above)")
 endif()

@@ -1,0 +1,141 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# The release's last step, cmake/assemble.cmake, made to fail as a maintainer's run does, and
+# each time leaving no release in place, nor the one before it: only one made whole.
+#   MODE=interrupted  SIGINT to its process group at later and later points, until one run ends
+#                     first: each run leaves no DIR or a whole one
+#   MODE=full         on a file system that holds every file of it but SHA256SUMS
+#   MODE=edited       from a clone of SOURCE with README.md edited, unless FN_DIST_ALLOW_CHANGES
+#   cmake -DMODE=... -DMANIFEST=release.json -DPACKS=... -DWORK=... [-DSOURCE=... -DGIT=...]
+#         -P assemble.cmake
+
+cmake_policy(VERSION 3.25)
+
+# ${assemble} -DDIR=... [-D...] ${script}
+set(assemble ${CMAKE_COMMAND} -DMANIFEST=${MANIFEST} -DPACKS=${PACKS})
+set(script -P ${CMAKE_CURRENT_LIST_DIR}/../cmake/assemble.cmake)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+set(dir "${WORK}/dist")
+
+# A release of an earlier run, which a failed one must not leave to be taken for its own.
+function(earlier)
+    file(MAKE_DIRECTORY "${dir}")
+    file(WRITE "${dir}/SHA256SUMS" "")
+endfunction()
+function(expect_none what)
+    if(EXISTS "${dir}")
+        message(FATAL_ERROR "${what}, yet ${dir} is there")
+    endif()
+endfunction()
+function(expect_whole what)
+    execute_process(COMMAND sha256sum -c --strict --quiet SHA256SUMS WORKING_DIRECTORY "${dir}"
+                    RESULT_VARIABLE bad)
+    if(bad)
+        message(FATAL_ERROR "${what}, yet ${dir} is not a whole release")
+    endif()
+endfunction()
+
+if(MODE STREQUAL "interrupted")
+    find_program(TIMEOUT timeout)
+    if(NOT TIMEOUT)
+        message("skipped: needs timeout (Debian: coreutils)")
+        return()
+    endif()
+    set(stopped 0)
+    # Each millisecond of the run, however long it takes.
+    foreach(ms RANGE 1 10000)
+        # timeout signals the process group it starts the command in
+        math(EXPR whole "${ms} / 1000")
+        math(EXPR part "${ms} % 1000")
+        string(PREPEND part "00")
+        string(REGEX MATCH "...$" part "${part}")
+        execute_process(COMMAND ${TIMEOUT} -s INT ${whole}.${part} ${assemble} -DDIR=${dir}
+                                ${script}
+                        RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+        # Stopped just after it put the release in place, a run leaves it whole.
+        if(EXISTS "${dir}")
+            expect_whole("Stopped after ${ms} ms (status ${status})")
+        endif()
+        if(status EQUAL 0)
+            break()
+        elseif(NOT EXISTS "${dir}")
+            math(EXPR stopped "${stopped} + 1")
+        endif()
+    endforeach()
+    if(stopped EQUAL 0 OR NOT status EQUAL 0)
+        message(FATAL_ERROR "No run was both stopped and left to end: ${stopped} stopped")
+    endif()
+    message(STATUS "${stopped} runs stopped at later and later points left no release")
+elseif(MODE STREQUAL "full")
+    # The space each file takes on tmpfs, in whole pages.
+    file(READ "${MANIFEST}" manifest)
+    include(${CMAKE_CURRENT_LIST_DIR}/../cmake/artifacts.cmake)
+    fn_manifest_artifacts(files "${manifest}")
+    set(size 0)
+    foreach(i IN LISTS files)
+        string(JSON file GET "${manifest}" artifacts ${i} file)
+        if(EXISTS "${PACKS}/${file}")
+            file(SIZE "${PACKS}/${file}" bytes)
+            math(EXPR size "${size} + (${bytes} + 4095) / 4096 * 4096")
+        endif()
+    endforeach()
+    execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(unshare unshare --mount)
+    if(NOT uid STREQUAL "0")
+        set(unshare unshare --map-root-user --mount)
+    endif()
+    # The file system lasts as long as its namespace: what the run left is listed inside it.
+    execute_process(COMMAND ${unshare} sh -c [[
+        size=$1 mnt=$2 && shift 2
+        mount -t tmpfs -o size="$size" fn "$mnt" || exit 99
+        mkdir "$mnt/dist" && : >"$mnt/dist/SHA256SUMS" && "$@"
+        echo "assembled: $?" && ls -A "$mnt"]] - ${size} "${WORK}" ${assemble} -DDIR=${dir} ${script}
+                    OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT out MATCHES "assembled: ([0-9]+)\n(.*)")
+        message("skipped: no small file system to be made here (${unshare}: ${err})")
+        return()
+    endif()
+    set(left "${CMAKE_MATCH_2}")
+    if(CMAKE_MATCH_1 EQUAL 0 OR NOT err MATCHES "No space left on device")
+        message(FATAL_ERROR "On a file system ${size} bytes large, the release did not stop "
+                            "for want of space:\n${err}")
+    endif()
+    if(left MATCHES "(^|\n)dist\n")
+        message(FATAL_ERROR "Out of space, the release left a dist folder: [${left}]")
+    endif()
+    message(STATUS "Out of space, it stopped and left [${left}]")
+elseif(MODE STREQUAL "edited")
+    set(clone "${WORK}/fn")
+    execute_process(COMMAND ${GIT} clone --quiet "${SOURCE}" "${clone}" COMMAND_ERROR_IS_FATAL ANY)
+    set(check -DGIT=${GIT} -DSOURCE=${clone} -DDIR=${dir})
+    # FN_DIST_ALLOW_CHANGES=1, as given: a run that was told to go on anyway
+    foreach(case "unchanged||0" "edited||1" "edited|FN_DIST_ALLOW_CHANGES=1|0")
+        string(REPLACE "|" ";" case "${case}")
+        list(GET case 0 tree)
+        list(GET case 1 allow)
+        list(GET case 2 refused)
+        if(tree STREQUAL "edited")
+            file(APPEND "${clone}/README.md" "An edit made after configure.\n")
+        endif()
+        earlier()
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=FN_DIST_ALLOW_CHANGES ${allow}
+                                ${assemble} ${check} ${script}
+                        RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
+        if(refused AND (status EQUAL 0 OR NOT err MATCHES "README.md"))
+            message(FATAL_ERROR "A tree ${tree} after configure was not refused, naming "
+                                "README.md:\n${err}")
+        elseif(refused)
+            expect_none("Refused for an edit")
+        elseif(status)
+            message(FATAL_ERROR "A tree ${tree} (${allow}) was refused:\n${err}")
+        else()
+            expect_whole("A tree ${tree} (${allow}) went through")
+        endif()
+        execute_process(COMMAND ${GIT} -C "${clone}" checkout --quiet -- README.md)
+    endforeach()
+    message(STATUS "An edit stopped the release; unedited, or let through, it was made")
+else()
+    message(FATAL_ERROR "MODE is interrupted, full or edited")
+endif()
