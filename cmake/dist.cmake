@@ -9,6 +9,7 @@
 
 include(targets)
 include(artifacts)
+include(json)
 find_package(Git QUIET)
 
 set(dist_dir ${PROJECT_SOURCE_DIR}/build/dist)
@@ -40,8 +41,13 @@ if(fn_dist_dpkg-query)
         endif()
     endforeach()
 endif()
-foreach(need "dpkg-shlibdeps:dpkg-dev" "dpkg-query:dpkg" "rpmbuild:rpm" "git:git"
-             "fakeroot:fakeroot" "makepkg:makepkg" "bsdtar:libarchive-tools" "zstd:zstd")
+# What packs each format (formats.txt), and what the release itself runs.
+set(packers "")
+set(packed_by "")
+foreach(format IN LISTS fn_formats)
+    list(APPEND packers ${fn_format_${format}_tools})
+endforeach()
+foreach(need ${packers} "dpkg-query:dpkg" "git:git" "fakeroot:fakeroot")
     string(REPLACE ":" ";" need "${need}")
     list(GET need 0 program)
     list(GET need 1 package)
@@ -49,6 +55,7 @@ foreach(need "dpkg-shlibdeps:dpkg-dev" "dpkg-query:dpkg" "rpmbuild:rpm" "git:git
     if(NOT fn_dist_${program})
         list(APPEND lacking ${package})
     endif()
+    list(APPEND packed_by ${fn_dist_${program}})
 endforeach()
 if(lacking)
     list(JOIN lacking " " lacking)
@@ -67,7 +74,7 @@ if(not_git OR NOT top STREQUAL real_source)
 endif()
 set(GIT ${GIT_EXECUTABLE})
 set(SOURCE ${PROJECT_SOURCE_DIR})
-include(${CMAKE_CURRENT_LIST_DIR}/unchanged-tree.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/scripts/unchanged-tree.cmake)
 
 # The release's time: the last entry of the changelog, unless SOURCE_DATE_EPOCH says otherwise.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
@@ -118,17 +125,13 @@ function(artifact file format target platform)
     set(artifact_count ${count} PARENT_SCOPE)
 endfunction()
 
-# What the release takes from each target's build: its archive, and the packages its machine
-# has a name for.
-set(target_formats archive deb rpm pacman)
-
 # The release in build/dist is removed as soon as another is begun, so that one which fails or
-# is stopped leaves none to be taken for it: cmake/assemble.cmake puts the next in place whole.
+# is stopped leaves none to be taken for it: cmake/scripts/assemble.cmake puts the next in place whole.
 file(REMOVE_RECURSE ${dist_dir})
 add_custom_target(dist_begin
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${dist_dir}
     COMMAND ${CMAKE_COMMAND} -DGIT=${GIT_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
-            -P ${PROJECT_SOURCE_DIR}/cmake/unchanged-tree.cmake
+            -P ${PROJECT_SOURCE_DIR}/cmake/scripts/unchanged-tree.cmake
     VERBATIM)
 # make lends its jobs only to a command that names $(MAKE): so named, each target's build shares
 # the release's jobs instead of building one file at a time.
@@ -144,13 +147,13 @@ foreach(target IN LISTS fn_targets)
     set(build ${PROJECT_SOURCE_DIR}/build/cross-${target})
     fn_artifacts(made ${version} ${target})
     set(copies "")
-    foreach(format IN LISTS target_formats)
-        fn_artifact(file ${format} ${made})
-        if(NOT file)
-            continue()
-        endif()
+    foreach(pair IN LISTS made)
+        string(REGEX MATCH "^([^=]+)=(.+)$" pair "${pair}")
+        set(format ${CMAKE_MATCH_1})
+        set(file ${CMAKE_MATCH_2})
         set(platform -)
-        if(format STREQUAL "archive" AND NOT fn_target_${target}_image STREQUAL "-")
+        # An image holds what the archive of the plain install does.
+        if(fn_format_${format}_license STREQUAL "-" AND NOT fn_target_${target}_image STREQUAL "-")
             set(platform ${fn_target_${target}_image})
             list(APPEND image_builds ${build})
         endif()
@@ -188,9 +191,8 @@ artifact(SHA256SUMS sums - -)
 find_program(fn_dist_gzip gzip)
 find_program(fn_dist_tar tar)
 find_program(fn_dist_dpkg-deb dpkg-deb)
-set(tools ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${GIT_EXECUTABLE} ${fn_dist_fakeroot}
-          ${fn_dist_gzip} ${fn_dist_tar} ${fn_dist_dpkg-deb} ${fn_dist_dpkg-shlibdeps}
-          ${fn_dist_rpmbuild} ${fn_dist_makepkg} ${fn_dist_bsdtar} ${fn_dist_zstd})
+set(tools ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${packed_by} ${fn_dist_gzip} ${fn_dist_tar}
+          ${fn_dist_dpkg-deb})
 
 set(signing_key "$ENV{FN_SIGNING_KEY}")
 set(sign_source "")
@@ -218,24 +220,19 @@ add_custom_target(dist
             --prefix=fn-${version}/ -o ${packs}/${source} HEAD
     ${sign_source}
     COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs}
-            -DWORK=${packs}/image -DLICENSE=${CPACK_RPM_PACKAGE_LICENSE}
+            -DWORK=${packs}/image -DLICENSE=${CPACK_FN_LICENSE}
             -DSOURCE_URL=${FN_SOURCE_URL} "-DDESCRIPTION=${PROJECT_DESCRIPTION}"
             -DGIT=${GIT_EXECUTABLE} -DTAR=${fn_dist_tar} -DGZIP=${fn_dist_gzip}
-            -P ${PROJECT_SOURCE_DIR}/cmake/oci.cmake
+            -P ${PROJECT_SOURCE_DIR}/cmake/scripts/oci.cmake
     COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs}
-            -DGIT=${GIT_EXECUTABLE} -DLICENSE=${CPACK_RPM_PACKAGE_LICENSE}
-            -P ${PROJECT_SOURCE_DIR}/cmake/sbom.cmake
+            -DGIT=${GIT_EXECUTABLE} -DLICENSE=${CPACK_FN_LICENSE}
+            -P ${PROJECT_SOURCE_DIR}/cmake/scripts/sbom.cmake
     COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs} "-DTOOLS=${tools}"
-            -P ${PROJECT_SOURCE_DIR}/cmake/buildinfo.cmake
+            -P ${PROJECT_SOURCE_DIR}/cmake/scripts/buildinfo.cmake
     COMMAND ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs} -DDIR=${dist_dir}
             ${sign_sums} -DGIT=${GIT_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
-            -P ${PROJECT_SOURCE_DIR}/cmake/assemble.cmake
+            -P ${PROJECT_SOURCE_DIR}/cmake/scripts/assemble.cmake
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Writing the release to ${dist_dir}"
     VERBATIM)
 add_dependencies(dist dist_begin ${steps})
-
-# The release's tests, in the test step of the dist workflow.
-if(BUILD_TESTING AND TARGET fn_run_test)
-    include(${PROJECT_SOURCE_DIR}/test/release.cmake)
-endif()

@@ -9,7 +9,7 @@
 # fn_musl, the folder to name in flags, and fn_source_packages, "PREFIX|PACKAGE|VERSION|COPYRIGHT"
 # for the notices.
 
-set(fn_musl_version 1.2.3-1) # bookworm's, as its musl-dev
+include(${CMAKE_CURRENT_LIST_DIR}/musl-version.cmake)
 set(FN_MUSL "${CMAKE_BINARY_DIR}/musl" CACHE PATH
     "musl for the target, built from Debian's source package musl ${fn_musl_version}")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES FN_MUSL)

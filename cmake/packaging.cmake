@@ -9,10 +9,19 @@
 # name for in targets.txt: a .deb, an .rpm, and an Arch Linux package made by makepkg. Each
 # file is named by fn_artifacts (artifacts.cmake).
 
+include(artifacts)
+# What every package says of fn, whatever its format, each packer given it under these names.
 set(CPACK_PACKAGE_NAME fn)
 set(CPACK_PACKAGE_VENDOR "The fn developers")
 set(CPACK_PACKAGE_CONTACT "The fn developers <fn@example.org>")
+set(CPACK_FN_LICENSE MIT) # as SPDX names it
+set(CPACK_FN_PACKAGE_RELEASE ${fn_package_release})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "write fn() to standard output")
+# The summary as a title, as RPM's and Arch Linux's are written.
+string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 0 1 first)
+string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 1 -1 rest)
+string(TOUPPER "${first}" first)
+set(CPACK_FN_TITLE "${first}${rest}")
 # Lines of the extended description, short enough for dpkg's listing.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "fn writes the four characters fn() to its standard output, with no newline"
@@ -21,43 +30,57 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "command must produce that exact text.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package-staged.cmake)
-include(artifacts)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack/staged.cmake)
 fn_artifacts(fn_packs ${PROJECT_VERSION} ${FN_TARGET})
+# What this build packs, by format: an archive of the plain install (this machine's own build
+# makes CPack's fn-VERSION-Linux.tar.gz), and its packages, each of a component of its own name.
 set(CPACK_GENERATOR TGZ)
-fn_artifact(archive archive ${fn_packs})
-if(archive MATCHES "^(.+)\\.zip$")
-    set(CPACK_GENERATOR ZIP)
-    set(CPACK_PACKAGE_FILE_NAME ${CMAKE_MATCH_1})
-elseif(archive MATCHES "^(.+)\\.tar\\.gz$")
-    set(CPACK_PACKAGE_FILE_NAME ${CMAKE_MATCH_1})
-endif()
-if(FN_KIND STREQUAL "wasi")
-    set(CPACK_STRIP_FILES OFF) # the module is linked stripped; no strip here reads it
-endif()
-
-find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-find_program(RPMBUILD rpmbuild)
-find_program(GZIP gzip)
-find_program(MAKEPKG makepkg)
-# include(CPack) leaves CPACK_GENERATOR changed, so these tell the tests which packages are made.
-set(fn_deb OFF)
-set(fn_rpm OFF)
-set(fn_pacman OFF)
-foreach(format deb rpm pacman)
-    fn_artifact(package_${format} ${format} ${fn_packs})
+set(fn_package_formats "")
+foreach(pair IN LISTS fn_packs)
+    string(REGEX MATCH "^([^=]+)=(.+)$" pair "${pair}")
+    set(format ${CMAKE_MATCH_1})
+    set(package_${format} ${CMAKE_MATCH_2})
+    if(fn_format_${format}_license STREQUAL "-")
+        set(CPACK_GENERATOR ${fn_format_${format}_packer})
+        string(REGEX REPLACE "\\.(tar\\.gz|zip)$" "" CPACK_PACKAGE_FILE_NAME ${package_${format}})
+    else()
+        list(APPEND fn_package_formats ${format})
+    endif()
     if(CMAKE_CROSSCOMPILING) # the target's machine, as the table names it
         set(${format}_arch ${fn_target_${FN_TARGET}_${format}})
     endif()
 endforeach()
-# What keeps a package the table names from being made, for its test to say as skipped.
-foreach(format deb rpm pacman)
-    set(fn_${format}_missing "")
-endforeach()
-if(package_deb AND NOT GZIP)
-    set(fn_deb_missing gzip)
+if(FN_KIND STREQUAL "wasi")
+    set(CPACK_STRIP_FILES OFF) # the module is linked stripped; no strip here reads it
 endif()
-if(NOT package_deb OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT GZIP)
+
+# Which packages are made, fn_<format>, and what keeps one the table names from being made,
+# fn_<format>_missing, for its test to say as skipped: include(CPack) leaves CPACK_GENERATOR
+# changed. Every package takes the manual gzipped.
+find_program(GZIP gzip)
+foreach(format IN LISTS fn_package_formats)
+    set(fn_${format} OFF)
+    set(fn_${format}_missing "")
+    if(NOT GZIP)
+        set(fn_${format}_missing "gzip (Debian: gzip)")
+    endif()
+    foreach(need IN LISTS fn_format_${format}_tools)
+        string(REPLACE ":" ";" need "${need}")
+        list(GET need 0 program)
+        list(GET need 1 package)
+        find_program(FN_TOOL_${program} ${program})
+        if(NOT FN_TOOL_${program})
+            list(APPEND fn_${format}_missing "${program} (Debian: ${package})")
+        endif()
+    endforeach()
+    list(JOIN fn_${format}_missing ", " fn_${format}_missing)
+    if(fn_${format}_missing)
+        message(STATUS "No ${fn_${format}_missing}: cpack makes no ${package_${format}}")
+    else()
+        set(fn_${format} ON)
+    endif()
+endforeach()
+if(NOT fn_package_formats OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT GZIP)
     include(CPack)
     return()
 endif()
@@ -66,25 +89,9 @@ if(CMAKE_CROSSCOMPILING AND FN_LINK MATCHES "^static")
     set(static ON)
 endif()
 
-# A static program needs no library, so nothing resolves its dependencies; a dynamic one for
-# another machine takes the Depends its C library's cross package gives (see below).
-if(DPKG_SHLIBDEPS OR static)
-    set(fn_deb ON)
-    list(APPEND CPACK_GENERATOR DEB)
-else()
-    message(STATUS "No dpkg-shlibdeps (Debian: dpkg-dev): cpack makes no .deb")
-    set(fn_deb_missing "dpkg-shlibdeps (Debian: dpkg-dev)")
-endif()
-if(package_rpm AND RPMBUILD)
-    set(fn_rpm ON)
-    list(APPEND CPACK_GENERATOR RPM)
-elseif(package_rpm)
-    message(STATUS "No rpmbuild (Debian: rpm): cpack makes no .rpm")
-    set(fn_rpm_missing "rpmbuild (Debian: rpm)")
-endif()
 # makepkg refuses root, so root has it run as nobody in a folder of /tmp (see pacman.cmake).
 set(pacman_builder_lacks "")
-if(package_pacman AND MAKEPKG)
+if(fn_pacman)
     execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(uid STREQUAL "0")
         execute_process(COMMAND setpriv --reuid=65534 --regid=65534 --clear-groups test -x /tmp
@@ -94,19 +101,14 @@ endif()
 if(pacman_builder_lacks)
     message(STATUS "Root has makepkg run as user 65534 in /tmp, which that user cannot enter "
                    "(chmod 1777 /tmp), or setpriv is missing: cpack makes no Arch Linux package")
+    set(fn_pacman OFF)
     set(fn_pacman_missing "setpriv (Debian: util-linux) and a /tmp that user 65534 can enter")
-elseif(package_pacman AND MAKEPKG)
-    set(fn_pacman ON)
-    list(APPEND CPACK_GENERATOR External)
-elseif(package_pacman)
-    message(STATUS "No makepkg (Debian: makepkg): cpack makes no Arch Linux package")
-    set(fn_pacman_missing "makepkg (Debian: makepkg)")
 endif()
 
 # Each package takes the program and the documents laid out for it below, which plain installs
 # leave out; cpack picks the component for the generator it runs.
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package-components.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack/components.cmake)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME ${package_deb})
@@ -139,7 +141,7 @@ statically-linked-binary [usr/bin/fn]
     file(WRITE ${debian}/lintian-overrides "${override}")
     install(FILES ${debian}/lintian-overrides
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME fn
-            COMPONENT debian EXCLUDE_FROM_ALL)
+            COMPONENT deb EXCLUDE_FROM_ALL)
 elseif(CMAKE_CROSSCOMPILING AND fn_deb)
     # dpkg-shlibdeps finds the target's C library in its cross package, whose shlibs name the
     # library's package with the architecture it is for ("libc6.1:alpha"); a package built for
@@ -199,18 +201,8 @@ add_custom_target(fn_debian_docs ALL
                   DEPENDS ${debian}/fn.1.gz ${debian}/changelog.gz ${debian}/README.md.gz)
 
 install(FILES ${debian}/copyright ${debian}/changelog.gz ${debian}/README.md.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
-# A target's packages carry the notices of what its link put into fn: among the documents for
-# Debian, beside the license for RPM and Arch Linux, as each lays out the licenses of what a
-# package holds.
-if(CMAKE_CROSSCOMPILING)
-    install(DIRECTORY ${fn_notices}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
-            COMPONENT debian EXCLUDE_FROM_ALL)
-    foreach(component rpm pacman)
-        install(DIRECTORY ${fn_notices}/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/fn
-                COMPONENT ${component} EXCLUDE_FROM_ALL)
-    endforeach()
-endif()
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT deb EXCLUDE_FROM_ALL)
+set(license_deb "") # its copyright file, among those documents
 
 # The RPM: Fedora's names and tags, the license where %license puts it, and the build's host
 # and time taken from nothing but the sources.
@@ -224,7 +216,6 @@ if(PROJECT_BINARY_DIR MATCHES "${fn_unsafe_for_shell}"
    AND CPACK_FN_TEMP_DIR MATCHES "${fn_unsafe_for_shell}")
     message(STATUS "The build folder and ${CPACK_FN_TEMP_DIR} have characters that rpmbuild "
                    "cannot take: cpack makes no .rpm")
-    list(REMOVE_ITEM CPACK_GENERATOR RPM)
     set(fn_rpm OFF)
     set(fn_rpm_missing "a build folder, or TMPDIR, whose path rpmbuild can take")
 endif()
@@ -264,14 +255,11 @@ addFilter("position-independent-executable-suggested /usr/bin/fn")
 ]])
 endif()
 file(WRITE ${PROJECT_BINARY_DIR}/fn.rpmlintrc "${rpmlintrc}")
-set(CPACK_RPM_PACKAGE_RELEASE ${fn_package_release})
-set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_RELEASE ${CPACK_FN_PACKAGE_RELEASE})
+set(CPACK_RPM_PACKAGE_LICENSE ${CPACK_FN_LICENSE})
 set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 0 1 first)
-string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 1 -1 rest)
-string(TOUPPER "${first}" first)
-set(CPACK_RPM_PACKAGE_SUMMARY "${first}${rest}") # Fedora's summaries start with a capital
+set(CPACK_RPM_PACKAGE_SUMMARY "${CPACK_FN_TITLE}")
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/share/man /usr/share/man/man1 /usr/share/licenses)
 string(JOIN "\n" CPACK_RPM_SPEC_MORE_DEFINE
@@ -281,30 +269,59 @@ string(JOIN "\n" CPACK_RPM_SPEC_MORE_DEFINE
     "%define clamp_mtime_to_source_date_epoch 1"
     "%define _build_id_links none"
     ${rpm_foreign})
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/fn
-        COMPONENT rpm EXCLUDE_FROM_ALL)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT rpm EXCLUDE_FROM_ALL)
 
 # The Arch Linux package: makepkg, from packaging/PKGBUILD, packs what cpack staged, through
-# cpack's External generator (see cmake/pacman.cmake). The machine's name is makepkg's CARCH,
+# cpack's External generator (see cmake/cpack/pacman.cmake). The machine's name is makepkg's CARCH,
 # given by a makepkg.conf of the build's own.
 if(fn_pacman)
-    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/fn
-            COMPONENT pacman EXCLUDE_FROM_ALL)
-    set(CPACK_EXTERNAL_ENABLE_STAGING ON)
-    set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/pacman.cmake)
     set(CPACK_FN_PKGBUILD ${PROJECT_SOURCE_DIR}/packaging/PKGBUILD)
-    set(CPACK_FN_MAKEPKG ${MAKEPKG})
+    set(CPACK_FN_MAKEPKG ${FN_TOOL_makepkg})
     set(CPACK_FN_MAKEPKG_CONF ${PROJECT_BINARY_DIR}/pacman/makepkg.conf)
     set(CPACK_FN_PACMAN_FILE ${package_pacman})
     set(CPACK_FN_PACMAN_ARCH ${pacman_arch})
     configure_file(${PROJECT_SOURCE_DIR}/packaging/makepkg.conf.in ${CPACK_FN_MAKEPKG_CONF} @ONLY)
 endif()
 
-# Every package takes the manual gzipped.
-foreach(component debian rpm pacman)
+# Every package takes the manual gzipped, and the license (but where said otherwise above) and
+# the notices of what its link put into fn in the folder that formats.txt gives: beside the
+# license for RPM and Arch Linux, among the documents for Debian, as each lays out the licenses
+# of what a package holds.
+foreach(format IN LISTS fn_package_formats)
     install(FILES ${debian}/fn.1.gz
-            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component} EXCLUDE_FROM_ALL)
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${format} EXCLUDE_FROM_ALL)
+    if(NOT DEFINED license_${format})
+        install(FILES LICENSE DESTINATION ${fn_format_${format}_license}
+                COMPONENT ${format} EXCLUDE_FROM_ALL)
+    endif()
+    if(CMAKE_CROSSCOMPILING)
+        install(DIRECTORY ${fn_notices}/ DESTINATION ${fn_format_${format}_license}
+                COMPONENT ${format} EXCLUDE_FROM_ALL)
+    endif()
 endforeach()
+
+# Each package whose packer has what it needs: a CPack generator, or a script that CPack's
+# External generator runs through cpack/external.cmake, with every other scripted format.
+set(CPACK_FN_EXTERNAL_FORMATS "")
+foreach(format IN LISTS fn_package_formats)
+    if(NOT fn_${format})
+        continue()
+    endif()
+    set(generator ${fn_format_${format}_packer})
+    if(generator MATCHES "\\.cmake$")
+        list(APPEND CPACK_FN_EXTERNAL_FORMATS ${format})
+        set(CPACK_FN_PACKER_${format} ${PROJECT_SOURCE_DIR}/${generator})
+        set(generator External)
+    endif()
+    if(NOT DEFINED CPACK_FN_COMPONENTS_${generator})
+        list(APPEND CPACK_GENERATOR ${generator})
+        set(CPACK_FN_COMPONENTS_${generator} program)
+    endif()
+    list(APPEND CPACK_FN_COMPONENTS_${generator} ${format})
+endforeach()
+if(CPACK_FN_EXTERNAL_FORMATS)
+    set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+    set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/cpack/external.cmake)
+endif()
 
 include(CPack)

@@ -5,8 +5,9 @@
 # (each NOTICE=FILE, the notice's path beside the program's documents and the file whose text it
 # must be, or ARCHIVE!MEMBER, a file in an archive), and runs the process suite on its program,
 # through the emulator and with the skips of the build it came from. KIND (glibc, musl, mingw or
-# wasi) says where the program is.
-#   cmake -DARTIFACT=... -DFORMAT=archive|deb|rpm|pacman -DKIND=... -DNOTICES=... -DBUILD=...
+# wasi) says where the program is; LICENSE, the folder under /usr where a package has its
+# license and notices, or "-" for an archive, which has them beside the program's documents.
+#   cmake -DARTIFACT=... -DLICENSE=... -DKIND=... -DNOTICES=... -DBUILD=...
 #         -DRUNNER=... -DWORK=... -P artifact.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
@@ -22,8 +23,8 @@ function(unpack archive)
     endif()
 endfunction()
 unpack("${ARTIFACT}")
-if(FORMAT STREQUAL "deb") # an ar archive of the control and the data
-    file(GLOB data "${work}/data.tar.*")
+file(GLOB data "${work}/data.tar.*") # a .deb: an ar archive of the control and the data
+if(data)
     unpack("${data}")
 endif()
 
@@ -41,8 +42,8 @@ if(NOT found EQUAL 1)
 endif()
 
 get_filename_component(docs "${program}" DIRECTORY)
-if(FORMAT MATCHES "^(rpm|pacman)$") # beside the license, as RPM and Arch Linux have it
-    get_filename_component(docs "${docs}/../share/licenses/fn" ABSOLUTE)
+if(NOT LICENSE STREQUAL "-")
+    get_filename_component(docs "${docs}/../${LICENSE}" ABSOLUTE)
 elseif(name STREQUAL "bin/fn")
     get_filename_component(docs "${docs}/../share/doc/fn" ABSOLUTE)
 endif()

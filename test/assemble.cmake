@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# The release's last step, cmake/assemble.cmake, made to fail as a maintainer's run does, and
+# The release's last step, cmake/scripts/assemble.cmake, made to fail as a maintainer's run does, and
 # each time leaving no release in place, nor the one before it: only one made whole.
 #   MODE=interrupted  SIGINT to its process group at later and later points, until one run ends
 #                     first: each run leaves no DIR or a whole one
@@ -14,7 +14,7 @@ cmake_policy(VERSION 3.25)
 
 # ${assemble} -DDIR=... [-D...] ${script}
 set(assemble ${CMAKE_COMMAND} -DMANIFEST=${MANIFEST} -DPACKS=${PACKS})
-set(script -P ${CMAKE_CURRENT_LIST_DIR}/../cmake/assemble.cmake)
+set(script -P ${CMAKE_CURRENT_LIST_DIR}/../cmake/scripts/assemble.cmake)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 set(dir "${WORK}/dist")
@@ -71,7 +71,7 @@ if(MODE STREQUAL "interrupted")
 elseif(MODE STREQUAL "full")
     # The space each file takes on tmpfs, in whole pages.
     file(READ "${MANIFEST}" manifest)
-    include(${CMAKE_CURRENT_LIST_DIR}/../cmake/artifacts.cmake)
+    include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
     fn_manifest_artifacts(files "${manifest}")
     set(size 0)
     foreach(i IN LISTS files)

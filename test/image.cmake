@@ -123,7 +123,7 @@ elseif(MODE STREQUAL "platform")
     endif()
     # The layer, as an archive, through the same test as every artifact.
     file(COPY_FILE "${WORK}/image/${digest}" "${WORK}/layer.tar.gz")
-    run(${CMAKE_COMMAND} -DARTIFACT=${WORK}/layer.tar.gz -DFORMAT=archive -DKIND=${KIND}
+    run(${CMAKE_COMMAND} -DARTIFACT=${WORK}/layer.tar.gz -DLICENSE=- -DKIND=${KIND}
         "-DNOTICES=${NOTICES}" -DBUILD=${BUILD} -DRUNNER=${RUNNER} -DWORK=${UNPACKED}
         -P ${ARTIFACT_SCRIPT})
     message("${out}${err}") # with a skip's marker, which is on standard error

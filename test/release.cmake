@@ -1,8 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# The release's tests, included by cmake/dist.cmake. What there is to test comes from the
-# manifest (RELEASE, release.json); what the release must hold is stated here, from the target
+# The release's tests, included by test/CMakeLists.txt with FN_DIST. What there is to test comes
+# from the manifest (release.json); what the release must hold is stated here, from the target
 # table and fixed expectations, not taken from the code that makes it.
 
 set(tests ${CMAKE_CURRENT_LIST_DIR})
@@ -56,7 +56,8 @@ endif()
 # the C library the link puts into it. Glibc is linked dynamically, and its start files need none.
 set(notices_glibc "")
 # musl is built from Debian's source package in the build: its notice is that package's.
-set(musl_debian BUILD/musl/debian-source/musl_1.2.3-1.debian.tar.xz)
+include(${PROJECT_SOURCE_DIR}/cmake/musl-version.cmake)
+set(musl_debian BUILD/musl/debian-source/musl_${fn_musl_version}.debian.tar.xz)
 set(notices_musl "third-party/musl/copyright=${musl_debian}!debian/copyright")
 set(notices_mingw third-party/mingw-w64/copyright=/usr/share/doc/mingw-w64-common/copyright)
 set(notices_wasi third-party/wasi-libc/copyright=/usr/share/doc/wasi-libc/copyright)
@@ -87,7 +88,8 @@ foreach(i RANGE ${last})
     artifact_kind(kind ${i})
     string(REPLACE "BUILD/" "${build}/" notices "${notices_${kind}}")
     add_test(NAME release_runs_${file}
-             COMMAND ${CMAKE_COMMAND} -DARTIFACT=${dist_dir}/${file} -DFORMAT=${format}
+             COMMAND ${CMAKE_COMMAND} -DARTIFACT=${dist_dir}/${file}
+                     -DLICENSE=${fn_format_${format}_license}
                      -DKIND=${kind} "-DNOTICES=${notices}" -DBUILD=${build}
                      -DRUNNER=$<TARGET_FILE:fn_run_test> -DWORK=${work}/${file}
                      -P ${tests}/artifact.cmake)
@@ -148,11 +150,11 @@ foreach(i RANGE ${last})
     string(JSON file GET "${manifest}" artifacts ${i} file)
     string(JSON format GET "${manifest}" artifacts ${i} format)
     string(JSON target GET "${manifest}" artifacts ${i} target)
-    if(NOT format MATCHES "^(deb|rpm|pacman)$")
+    if("${fn_format_${format}_check}" MATCHES "^-?$") # no package, or none that installs
         continue()
     endif()
     string(JSON build GET "${manifest}" artifacts ${i} builds 0)
-    fn_package_test(release_installs_${file} ${dist_dir}/${file} ${target} ${build}
+    fn_package_test(release_installs_${file} ${dist_dir}/${file} ${format} ${target} ${build}
                     ${work}/installed-${file})
     if(format STREQUAL "deb" AND fn_target_${target}_deb STREQUAL native)
         fn_bullseye_test(release_installs_${file}_bullseye ${dist_dir}/${file})

@@ -1,20 +1,20 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Read by cpack once for each generator: the components that generator's package is made of.
-if(CPACK_GENERATOR STREQUAL "DEB")
-    set(CPACK_COMPONENTS_ALL program debian)
-elseif(CPACK_GENERATOR STREQUAL "External") # makepkg's, for Arch Linux
-    set(CPACK_COMPONENTS_ALL program pacman)
-    set(CPACK_PACKAGING_INSTALL_PREFIX /usr) # staged as the package lays it out
-elseif(CPACK_GENERATOR STREQUAL "RPM")
-    set(CPACK_COMPONENTS_ALL program rpm)
+# Read by cpack once for each generator: the components that generator's packages are made of,
+# the program's and those of the formats it packs (packaging.cmake). The External generator's
+# scripts take what it stages laid out as their packages have it.
+if(DEFINED CPACK_FN_COMPONENTS_${CPACK_GENERATOR})
+    set(CPACK_COMPONENTS_ALL ${CPACK_FN_COMPONENTS_${CPACK_GENERATOR}})
+endif()
+if(CPACK_GENERATOR STREQUAL "External")
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 endif()
 
 # rpmbuild cannot take a path with a character the shell reads (packaging.cmake), and cpack's
 # other generators glob the files they pack from a path with brackets, "*" or "?" as a pattern:
 # such a package folder is reached by a link instead.
-include(${CMAKE_CURRENT_LIST_DIR}/paths.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../paths.cmake)
 set(unusable "[][*?]")
 if(CPACK_GENERATOR STREQUAL "RPM")
     set(unusable "${fn_unsafe_for_shell}")

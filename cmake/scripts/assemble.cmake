@@ -12,7 +12,7 @@
 
 cmake_policy(VERSION 3.25)
 
-include(${CMAKE_CURRENT_LIST_DIR}/artifacts.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
 file(READ "${MANIFEST}" manifest)
 fn_manifest_artifacts(all "${manifest}")
 fn_manifest_artifacts(sums "${manifest}" sums)

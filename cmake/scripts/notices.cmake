@@ -13,7 +13,7 @@
 
 cmake_policy(VERSION 3.25)
 
-include(${CMAKE_CURRENT_LIST_DIR}/owner.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../owner.cmake)
 
 # Any map names each input it took by its path, after a space: a start file, or an archive with
 # the member taken (GNU ld lists every archive it opened too, without a member; the project's own

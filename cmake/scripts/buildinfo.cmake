@@ -9,8 +9,8 @@
 
 cmake_policy(VERSION 3.25)
 
-include(${CMAKE_CURRENT_LIST_DIR}/owner.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/artifacts.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../owner.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
 
 file(READ "${MANIFEST}" manifest)
 string(JSON VERSION GET "${manifest}" version)
@@ -19,7 +19,7 @@ string(JSON OUT GET "${manifest}" artifacts ${buildinfo} file)
 set(OUT "${PACKS}/${OUT}")
 
 # What is listed: the release, and its SBOM, but not what lists or signs it.
-fn_manifest_artifacts(listed "${manifest}" archive deb rpm pacman oci source sbom)
+fn_manifest_artifacts(listed "${manifest}" NOT buildinfo sums signature)
 set(FILES "")
 set(BUILDS "")
 foreach(i IN LISTS listed)

@@ -1,8 +1,9 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# cpack's External generator: makepkg packs what cpack staged into CPACK_FN_PACMAN_FILE,
-# from packaging/PKGBUILD, with the build's own makepkg.conf (CPACK_FN_*, from packaging.cmake).
+# The Arch Linux package, run by external.cmake for cpack's External generator: makepkg packs
+# what cpack staged into CPACK_FN_PACMAN_FILE, from packaging/PKGBUILD, with the build's own
+# makepkg.conf (CPACK_FN_*, from packaging.cmake).
 # makepkg writes the folder it ran in into the package's .BUILDINFO, so it runs in one folder
 # that is the same for every builder, one package at a time, whoever packs it; it refuses to run
 # as root, so root has it run as nobody, in that folder, which nobody owns then.
@@ -22,8 +23,8 @@ if(NOT FN_PACMAN_LOCKED)
     set(given "")
     foreach(var CPACK_FN_PACMAN_ARCH CPACK_FN_PACMAN_FILE CPACK_TOPLEVEL_DIRECTORY
                 CPACK_TEMPORARY_DIRECTORY CPACK_FN_PKGBUILD CPACK_FN_MAKEPKG CPACK_FN_MAKEPKG_CONF
-                CPACK_PACKAGE_CONTACT CPACK_PACKAGE_VERSION CPACK_RPM_PACKAGE_RELEASE
-                CPACK_RPM_PACKAGE_SUMMARY)
+                CPACK_PACKAGE_CONTACT CPACK_PACKAGE_VERSION CPACK_FN_PACKAGE_RELEASE
+                CPACK_FN_TITLE)
         list(APPEND given "-D${var}=${${var}}")
     endforeach()
     execute_process(COMMAND ${FN_FLOCK} --timeout 600 --conflict-exit-code 75 ${lock}
@@ -49,12 +50,9 @@ if(EXISTS ${work})
                         "as root")
 endif()
 file(MAKE_DIRECTORY ${work}/staged ${work}/out)
-# The staged files, as the package holds them: those of each component, in one tree.
-include(${CMAKE_CURRENT_LIST_DIR}/paths.cmake)
-fn_glob_escape(staging "${CPACK_TEMPORARY_DIRECTORY}")
-file(GLOB components LIST_DIRECTORIES true "${staging}/*")
-foreach(component IN LISTS components)
-    file(COPY "${component}/" DESTINATION ${work}/staged)
+# The staged files, as the package holds them: the program's and the package's own, in one tree.
+foreach(component program pacman)
+    file(COPY "${CPACK_TEMPORARY_DIRECTORY}/${component}/" DESTINATION ${work}/staged)
 endforeach()
 # Everything makepkg reads is handed over inside that folder: when root has it run as nobody,
 # the tree may well be in a folder that nobody cannot enter, such as root's home.
@@ -71,8 +69,8 @@ endif()
 set(environment HOME=${work} LC_ALL=C TZ=UTC
     MAKEPKG_CONF=${work}/makepkg.conf PKGDEST=${work}/out SRCDEST=${work}
     BUILDDIR=${work}/build "PACKAGER=${CPACK_PACKAGE_CONTACT}"
-    FN_VERSION=${CPACK_PACKAGE_VERSION} FN_RELEASE=${CPACK_RPM_PACKAGE_RELEASE}
-    "FN_SUMMARY=${CPACK_RPM_PACKAGE_SUMMARY}" FN_STAGED=${work}/staged PACMAN=true)
+    FN_VERSION=${CPACK_PACKAGE_VERSION} FN_RELEASE=${CPACK_FN_PACKAGE_RELEASE}
+    "FN_SUMMARY=${CPACK_FN_TITLE}" FN_STAGED=${work}/staged PACMAN=true)
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     list(APPEND environment SOURCE_DATE_EPOCH=$ENV{SOURCE_DATE_EPOCH})
 endif()

@@ -12,9 +12,9 @@
 # oci) and the archives it is made of, each with its platform; they are all in PACKS.
 
 cmake_policy(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/paths.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../paths.cmake)
 
-include(${CMAKE_CURRENT_LIST_DIR}/artifacts.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
 
 file(READ "${MANIFEST}" manifest)
 string(JSON VERSION GET "${manifest}" version)

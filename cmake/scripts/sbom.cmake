@@ -11,7 +11,7 @@
 
 cmake_policy(VERSION 3.25)
 
-include(${CMAKE_CURRENT_LIST_DIR}/artifacts.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
 
 file(READ "${MANIFEST}" manifest)
 string(JSON VERSION GET "${manifest}" version)
@@ -50,7 +50,7 @@ string(JSON bom SET "${bom}" components "[]")
 string(JSON bom SET "${bom}" dependencies "[]")
 
 # Everything the release is made of, but what describes it.
-fn_manifest_artifacts(described "${manifest}" archive deb rpm pacman oci source)
+fn_manifest_artifacts(described "${manifest}" NOT sbom buildinfo sums signature)
 set(index 0)
 foreach(i IN LISTS described)
     string(JSON name GET "${manifest}" artifacts ${i} file)

@@ -3,7 +3,7 @@
 
 # Run by cpack on each package's staged files before it packs them: the folders that the install
 # made take the package's modes, since mkdir left them as the builder's umask allowed.
-include(${CMAKE_CURRENT_LIST_DIR}/paths.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../paths.cmake)
 fn_glob_escape(staging "${CPACK_TEMPORARY_DIRECTORY}")
 file(GLOB_RECURSE staged LIST_DIRECTORIES true "${staging}/*")
 foreach(path IN LISTS staged)

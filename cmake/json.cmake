@@ -1,0 +1,75 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# JSON as string(JSON) builds and reads it, for the release's manifest and what is written from
+# it: any text, quotes and line breaks included, is set as a string.
+
+# fn_json_string(VAR TEXT): VAR is TEXT as a JSON string, quotes and all, for string(JSON SET).
+function(fn_json_string var text)
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\"" "\\\"" text "${text}")
+    string(REPLACE "\n" "\\n" text "${text}")
+    string(REPLACE "\r" "\\r" text "${text}")
+    string(REPLACE "\t" "\\t" text "${text}")
+    set(${var} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+# fn_json_set_string(JSON_VAR KEY... TEXT): sets KEY... of the JSON in JSON_VAR to the string TEXT.
+function(fn_json_set_string var)
+    set(keys ${ARGN})
+    list(POP_BACK keys text)
+    fn_json_string(text "${text}")
+    string(JSON json SET "${${var}}" ${keys} "${text}")
+    set(${var} "${json}" PARENT_SCOPE)
+endfunction()
+
+# fn_json_list(VAR ITEM...): VAR is a JSON array of the ITEMs, each a string.
+function(fn_json_list var)
+    set(array "[]")
+    set(index 0)
+    foreach(item IN LISTS ARGN)
+        fn_json_string(item "${item}")
+        string(JSON array SET "${array}" ${index} "${item}")
+        math(EXPR index "${index} + 1")
+    endforeach()
+    set(${var} "${array}" PARENT_SCOPE)
+endfunction()
+
+# fn_manifest_artifacts(VAR MANIFEST [[NOT] FORMAT...]): VAR lists the indexes in the manifest's
+# "artifacts" of those of the FORMATs given (of all, when none is; of all others, after NOT), in
+# the manifest's order.
+function(fn_manifest_artifacts var manifest)
+    set(formats ${ARGN})
+    set(but OFF)
+    if(formats MATCHES "^NOT(;|$)")
+        list(POP_FRONT formats)
+        set(but ON)
+    endif()
+    string(JSON count LENGTH "${manifest}" artifacts)
+    set(found "")
+    if(count GREATER 0)
+        math(EXPR last "${count} - 1")
+        foreach(i RANGE ${last})
+            string(JSON format GET "${manifest}" artifacts ${i} format)
+            if(NOT formats OR (format IN_LIST formats AND NOT but)
+               OR (but AND NOT format IN_LIST formats))
+                list(APPEND found ${i})
+            endif()
+        endforeach()
+    endif()
+    set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# fn_json_get_list(VAR JSON KEY...): VAR lists the strings of the array at KEY....
+function(fn_json_get_list var json)
+    string(JSON count LENGTH "${json}" ${ARGN})
+    set(items "")
+    if(count GREATER 0)
+        math(EXPR last "${count} - 1")
+        foreach(i RANGE ${last})
+            string(JSON item GET "${json}" ${ARGN} ${i})
+            list(APPEND items "${item}")
+        endforeach()
+    endif()
+    set(${var} ${items} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,14 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# Prints each target of targets.txt on a line of its own, its triplet and then the Debian
+# packages that build and run it here, for CI to install (a row without all its columns stops
+# it, as it stops configure).
+#   cmake -P needs.cmake
+
+cmake_policy(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../targets.cmake)
+foreach(target IN LISTS fn_targets)
+    list(JOIN fn_target_${target}_packages " " packages)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${target} ${packages}")
+endforeach()
