@@ -16,7 +16,7 @@ endfunction()
 
 # fn_json_set_string(JSON_VAR KEY... TEXT): sets KEY... of the JSON in JSON_VAR to the string TEXT.
 function(fn_json_set_string var)
-    set(keys ${ARGN})
+    set(keys "${ARGN}") # quoted: an empty TEXT is one too
     list(POP_BACK keys text)
     fn_json_string(text "${text}")
     string(JSON json SET "${${var}}" ${keys} "${text}")

@@ -6,8 +6,8 @@
 # built with the target's compiler into FN_MUSL, in the build tree, once: every later configure
 # of the tree, and every build a test makes inside it, reuses it. Nothing is installed.
 # Included by cross.cmake with `compiler` and `flags` (the table's ABI flags) set; sets
-# fn_musl, the folder to name in flags, and fn_source_packages, "PREFIX|PACKAGE|VERSION|COPYRIGHT"
-# for the notices.
+# fn_musl, the folder to name in flags, and fn_source_packages,
+# "PREFIX|PACKAGE|VERSION|COPYRIGHT|FETCHED" for the notices (FETCHED: what apt fetched).
 
 include(${CMAKE_CURRENT_LIST_DIR}/musl-version.cmake)
 set(FN_MUSL "${CMAKE_BINARY_DIR}/musl" CACHE PATH
@@ -23,7 +23,8 @@ if(NOT fn_musl)
     message(FATAL_ERROR "musl cannot be built in ${FN_MUSL}, nor through a link in ${tmp}: make "
                         "reads a character of each path. Set TMPDIR to a plain folder.")
 endif()
-set(fn_source_packages "${fn_musl}|musl|${fn_musl_version}|${FN_MUSL}/copyright")
+set(fn_source_packages
+    "${fn_musl}|musl|${fn_musl_version}|${FN_MUSL}/copyright|${FN_MUSL}/debian-source")
 
 # The flags of Debian's hardening for a library that the compiler takes for this machine; musl
 # keeps the stack protector out of what runs before it is set up. Not -fcf-protection: musl's

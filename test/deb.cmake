@@ -5,18 +5,16 @@
 # notices of what its link took, and for a static program lintian's override), depending on its
 # C library only where fn links one dynamically; lintian passes it, and the program unpacked
 # from it writes fn() through the target's runner.
-#   cmake -DPACKAGE=fn_V_ARCH.deb -DARCH=arm64 -DLINK=static-pie -DBUILD=build/cross-T
-#         "-DRUNNER=qemu-aarch64" -DWORK=... [-DLINTIAN=lintian] -P deb.cmake
-# LINK is how fn is linked (targets.txt), BUILD the build that made it (for its notices); RUNNER
-# is "-" where the program runs here; a runner or lintian not installed makes the test
-# skipped, after what it could check.
+#   cmake -DPACKAGE=fn_V_ARCH.deb -DARCH=arm64 -DRECORD=fn_V_ARCH.deb.json -DWORK=... -P deb.cmake
+# RECORD says how fn is linked, which notices it carries and what runs it; an emulator or
+# lintian not installed makes the test skipped, after what it could check.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
 fn_package_tool(dpkg-deb dpkg-deb)
 
 execute_process(COMMAND dpkg-deb -f "${PACKAGE}" Package Architecture Depends
                 OUTPUT_VARIABLE fields COMMAND_ERROR_IS_FATAL ANY)
-set(link "${LINK}")
+fn_package_program(link link)
 set(expected "Package: fn\nArchitecture: ${ARCH}\n")
 if(link STREQUAL "dynamic")
     # the C library's package, by its name for that machine (libc6, or libc6.1 on alpha)
@@ -31,8 +29,8 @@ endif()
 # Its files, as dpkg-deb lists them.
 set(files usr/bin/fn usr/share/doc/fn/README.md.gz usr/share/doc/fn/changelog.gz
           usr/share/doc/fn/copyright usr/share/man/man1/fn.1.gz)
-fn_glob_escape(glob "${BUILD}/notices")
-file(GLOB_RECURSE notices RELATIVE "${BUILD}/notices" "${glob}/*")
+fn_package_program(notices notices)
+fn_json_get_list(notices "${notices}")
 list(TRANSFORM notices PREPEND usr/share/doc/fn/)
 list(APPEND files ${notices})
 if(NOT link STREQUAL "dynamic")
@@ -55,6 +53,7 @@ file(REMOVE_RECURSE "${WORK}")
 execute_process(COMMAND dpkg-deb -x "${PACKAGE}" "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
 fn_package_run("${WORK}/usr/bin/fn")
 
+find_program(LINTIAN lintian)
 if(NOT LINTIAN)
     fn_package_skip("needs lintian")
     fn_package_done()

@@ -2,9 +2,18 @@
 # SPDX-License-Identifier: MIT
 
 # What the tests of the packages share: included by deb.cmake, deb-bullseye.cmake, rpm.cmake and
-# pacman.cmake, which take PACKAGE and RUNNER, and by layout.cmake for fn_package_expect.
+# pacman.cmake, which take PACKAGE and RECORD, what the build recorded of the package
+# (cmake/cpack/record.cmake), and by layout.cmake for fn_package_expect.
 
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
+
+# fn_package_program(VAR KEY...): VAR is KEY... of the program that RECORD says the package holds.
+function(fn_package_program var)
+    file(READ "${RECORD}" record)
+    string(JSON value GET "${record}" programs 0 ${ARGN})
+    set(${var} "${value}" PARENT_SCOPE)
+endfunction()
 
 # fn_package_tool(PROGRAM PACKAGE): PROGRAM, or the test is skipped for the Debian PACKAGE.
 macro(fn_package_tool program package)
@@ -46,20 +55,19 @@ function(fn_package_skip why)
     set(fn_package_skipped "${fn_package_skipped}" PARENT_SCOPE)
 endfunction()
 
-# fn_package_run(PROGRAM): it writes exactly fn() through RUNNER ("-": here), unless RUNNER's
-# emulator is missing.
+# fn_package_run(PROGRAM): it writes exactly fn(), run as its build's suite runs it, through the
+# emulator RECORD names (or through RUNNER, where one is set), unless that emulator is missing.
 function(fn_package_run program)
     set(run "${RUNNER}")
-    if(run STREQUAL "-")
-        set(run "")
-    else()
-        list(GET run 0 emulator)
-        find_program(fn_emulator ${emulator})
-        if(NOT fn_emulator)
-            fn_package_skip("needs ${emulator} (Debian: qemu-user), to run fn")
+    if(NOT DEFINED RUNNER)
+        fn_package_program(missing suite missing)
+        if(missing)
+            fn_package_skip("needs ${missing} (Debian: qemu-user), to run fn")
             set(fn_package_skipped "${fn_package_skipped}" PARENT_SCOPE)
             return()
         endif()
+        fn_package_program(emulator suite emulator)
+        fn_json_get_list(run "${emulator}")
     endif()
     execute_process(COMMAND ${CMAKE_COMMAND} "-DRUN=${run};${program}"
                             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/output.cmake

@@ -4,10 +4,9 @@
 # The tests of a package, as its users install it, for a build or the release to add; needs
 # targets.cmake's table.
 #
-# fn_package_test(NAME FILE FORMAT TARGET BUILD WORK): FILE, a package of fn of FORMAT for
-# TARGET (a row of targets.txt), made by the build BUILD, is checked by its format's test
-# (formats.txt), in the folder WORK, for the machine the table names; the .deb's test reads how
-# fn is linked, the .rpm's the rpmlint filters BUILD wrote for it.
+# fn_package_test(NAME FILE FORMAT TARGET RECORD WORK): FILE, a package of fn of FORMAT for
+# TARGET (a row of targets.txt), with RECORD, what its build recorded of it, is checked by its
+# format's test (formats.txt), in the folder WORK, for the machine the table names.
 #
 # fn_bullseye_test(NAME DEB): the .deb for this machine is installed, run and purged in Debian 11,
 # in a root that debootstrap makes once in build/debian-bullseye, for every build of the
@@ -15,16 +14,10 @@
 
 set(fn_package_tests_dir ${CMAKE_CURRENT_LIST_DIR})
 
-function(fn_package_test name file format target build work)
-    # one argument, its list kept
-    string(REPLACE ";" "\\;" runner "${fn_target_${target}_runner}")
-    set(common -DPACKAGE=${file} "-DRUNNER=${runner}" -DWORK=${work})
-    find_program(LINTIAN lintian)
-    find_program(RPMLINT rpmlint)
+function(fn_package_test name file format target record work)
     add_test(NAME ${name}
-             COMMAND ${CMAKE_COMMAND} ${common} -DARCH=${fn_target_${target}_${format}}
-                     -DLINK=${fn_target_${target}_link} -DBUILD=${build} -DLINTIAN=${LINTIAN}
-                     -DRPMLINT=${RPMLINT} -DRPMLINTRC=${build}/fn.rpmlintrc
+             COMMAND ${CMAKE_COMMAND} -DPACKAGE=${file} -DARCH=${fn_target_${target}_${format}}
+                     -DRECORD=${record} -DWORK=${work}
                      -P ${fn_package_tests_dir}/../${fn_format_${format}_check})
     fn_skippable(${name})
 endfunction()

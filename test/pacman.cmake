@@ -4,10 +4,9 @@
 # An Arch Linux package: pacman -U installs it into an empty root (a database and a pacman.conf
 # of the test's own), for its machine; fn there writes fn() through the target's runner, and
 # pacman -R leaves nothing of it.
-#   cmake -DPACKAGE=fn-V-1-ARCH.pkg.tar.zst -DARCH=aarch64 "-DRUNNER=qemu-aarch64" -DWORK=...
-#         -P pacman.cmake
-# RUNNER is "-" where the program runs here. Skipped without pacman, or root (after the package's
-# files and machine are checked).
+#   cmake -DPACKAGE=fn-V-1-ARCH.pkg.tar.zst -DARCH=aarch64 -DRECORD=... -DWORK=... -P pacman.cmake
+# RECORD names what runs fn. Skipped without pacman, or root (after the package's files and
+# machine are checked).
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
 fn_package_tool(pacman pacman-package-manager)

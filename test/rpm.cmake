@@ -5,10 +5,10 @@
 # installed by rpm --root into an empty root, which has no C library, with its dependencies
 # checked; fn there writes fn() through the target's runner, rpm -e leaves nothing of it, and
 # rpmlint passes it.
-#   cmake -DPACKAGE=fn-V-1.ARCH.rpm -DARCH=aarch64 "-DRUNNER=qemu-aarch64" -DWORK=...
-#         [-DRPMLINT=rpmlint -DRPMLINTRC=packaging/fn.rpmlintrc] -P rpm.cmake
-# RUNNER is "-" where the program runs here. Skipped without rpm, root, the runner or rpmlint,
-# after what it could check.
+#   cmake -DPACKAGE=fn-V-1.ARCH.rpm -DARCH=aarch64 -DRECORD=fn-V-1.ARCH.rpm.json -DWORK=...
+#         -P rpm.cmake
+# RECORD names what runs fn and the filters that rpmlint takes for the package. Skipped without
+# rpm, root, the emulator or rpmlint, after what it could check.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
 fn_package_tool(rpm rpm)
@@ -43,9 +43,11 @@ fn_package_expect("${PACKAGE}" "${files}" /usr/bin/fn /usr/share/doc/fn
                   /usr/share/doc/fn/README.md ${licenses} ${licenses}/LICENSE
                   ${licenses}/third-party ${licenses}/third-party/musl
                   ${licenses}/third-party/musl/copyright /usr/share/man/man1/fn.1.gz)
+find_program(RPMLINT rpmlint)
+fn_package_program(rpmlintrc lint)
 if(RPMLINT)
     # Given as it is: rpmlint takes any path, but no file whose name does not end in .rpm.
-    execute_process(COMMAND ${RPMLINT} -r "${RPMLINTRC}" "${PACKAGE}"
+    execute_process(COMMAND ${RPMLINT} -r "${rpmlintrc}" "${PACKAGE}"
                     OUTPUT_VARIABLE lint ERROR_VARIABLE lint)
     if(NOT lint MATCHES " 1 packages and 0 [a-z]+ checked; 0 errors, 0 warnings")
         message(FATAL_ERROR "rpmlint fails ${PACKAGE}:\n${lint}")

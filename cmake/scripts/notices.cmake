@@ -4,7 +4,7 @@
 # Run whenever fn is linked again or what reads its map changes: finds in the linker's map (GNU
 # ld's or lld's) every file the link took from outside the build BUILD (start files, and archives
 # a member was taken from) or from what the build made of a Debian source package
-# (BUILD/source-packages.txt, a line "PREFIX|PACKAGE|VERSION|COPYRIGHT" each), the Debian package
+# (BUILD/source-packages.txt, a line "PREFIX|PACKAGE|VERSION|COPYRIGHT|..." each), the Debian package
 # of each, and that package's line of licenses.txt. NOTICES receives third-party/NAME/copyright
 # for each component whose notice a program must carry, and COMPONENTS a line
 # "name|package|version|arch|license|notice" for each.
@@ -59,7 +59,7 @@ file(REMOVE_RECURSE "${NOTICES}")
 file(MAKE_DIRECTORY "${NOTICES}")
 set(records "")
 foreach(path IN LISTS paths)
-    if(path MATCHES "^([^|]+)\\|[^|]+\\|([^|]+)\\|([^|]+)\\|(.+)$")
+    if(path MATCHES "^([^|]+)\\|[^|]+\\|([^|]+)\\|([^|]+)\\|([^|]+)(\\|.*)?$")
         # Built here from a source package: named by it, its architecture "source".
         set(path "${CMAKE_MATCH_1}")
         set(package "${CMAKE_MATCH_2}")
