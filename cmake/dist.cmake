@@ -98,31 +98,27 @@ set(fixed ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch} TZ=UTC LC_ALL=C
 set(FN_SOURCE_URL "https://example.org/fn" CACHE STRING
     "Where the sources are published, for the container image's source annotation")
 
-# The manifest: each artifact of the release once, with its file, its format, the target it is
-# for, the builds its programs come from, and the image platform it gives (null for none). The
-# image, SBOM and .buildinfo writers and the release's tests read it.
-set(manifest "{}")
-fn_json_string(json "${version}")
-string(JSON manifest SET "${manifest}" version "${json}")
-string(JSON manifest SET "${manifest}" artifacts "[]")
-set(artifact_count 0)
-# artifact(FILE FORMAT TARGET PLATFORM BUILD...): "-" for no target or platform.
-function(artifact file format target platform)
+# The release's manifest (cmake/scripts/manifest.cmake) describes each artifact once: what each
+# target's build packed, as it recorded it, and the release's own files, listed here, which have
+# no target; the image's programs are those of the archives it is made of. The image, SBOM and
+# .buildinfo writers and the release's tests read it alone.
+set(wide "{}")
+fn_json_set_string(wide version "${version}")
+string(JSON wide SET "${wide}" artifacts "[]")
+set(wide_count 0)
+# artifact(FILE FORMAT): a file of the release's own.
+function(artifact file format)
     set(entry "{}")
-    foreach(key file format target platform)
-        if("${${key}}" STREQUAL "-")
-            string(JSON entry SET "${entry}" ${key} null)
-        else()
-            fn_json_string(json "${${key}}")
-            string(JSON entry SET "${entry}" ${key} "${json}")
-        endif()
+    fn_json_set_string(entry file "${file}")
+    fn_json_set_string(entry format "${format}")
+    foreach(key target platform)
+        string(JSON entry SET "${entry}" ${key} null)
     endforeach()
-    fn_json_list(builds ${ARGN})
-    string(JSON entry SET "${entry}" builds "${builds}")
-    string(JSON json SET "${manifest}" artifacts ${artifact_count} "${entry}")
-    set(manifest "${json}" PARENT_SCOPE)
-    math(EXPR count "${artifact_count} + 1")
-    set(artifact_count ${count} PARENT_SCOPE)
+    string(JSON entry SET "${entry}" programs "[]")
+    string(JSON json SET "${wide}" artifacts ${wide_count} "${entry}")
+    set(wide "${json}" PARENT_SCOPE)
+    math(EXPR count "${wide_count} + 1")
+    set(wide_count ${count} PARENT_SCOPE)
 endfunction()
 
 # The release in build/dist is removed as soon as another is begun, so that one which fails or
@@ -141,33 +137,17 @@ if(CMAKE_GENERATOR MATCHES "Makefiles")
 endif()
 
 set(steps "")
-set(image_builds "")
 foreach(target IN LISTS fn_targets)
     set(configure -E env FN_TARGET=${target} ${CMAKE_COMMAND} --preset cross)
     set(build ${PROJECT_SOURCE_DIR}/build/cross-${target})
-    fn_artifacts(made ${version} ${target})
-    set(copies "")
-    foreach(pair IN LISTS made)
-        string(REGEX MATCH "^([^=]+)=(.+)$" pair "${pair}")
-        set(format ${CMAKE_MATCH_1})
-        set(file ${CMAKE_MATCH_2})
-        set(platform -)
-        # An image holds what the archive of the plain install does.
-        if(fn_format_${format}_license STREQUAL "-" AND NOT fn_target_${target}_image STREQUAL "-")
-            set(platform ${fn_target_${target}_image})
-            list(APPEND image_builds ${build})
-        endif()
-        artifact(${file} ${format} ${target} ${platform} ${build})
-        list(APPEND copies ${packs}/${target}/${file})
-    endforeach()
-    # Always run: each build knows best whether it is up to date.
+    # Always run: each build knows best whether it is up to date. What it packed, it records.
     add_custom_target(dist_${target}
         COMMAND ${fixed} ${CMAKE_COMMAND} ${configure} --log-level=WARNING
         COMMAND ${fixed} ${share_jobs} ${CMAKE_COMMAND} --build ${build} --target fn fn_provenance
                 --config Release
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ${packs}/${target}
         COMMAND ${fixed} ${CMAKE_CPACK_COMMAND} --config ${build}/CPackConfig.cmake -C Release
                 -B ${packs}/${target}
-        COMMAND ${CMAKE_COMMAND} -E copy ${copies} ${packs}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
         COMMENT "Building and packing fn for ${target}"
         VERBATIM)
@@ -177,17 +157,17 @@ endforeach()
 
 # The container image, of the programs of the archives it is made from.
 set(image fn-${version}-oci.tar)
-artifact(${image} oci - - ${image_builds})
+artifact(${image} oci)
 
 # The sources, as the last commit holds them; what the release is made of, and what made it;
 # then the release, signed where a key is named.
 set(source fn-${version}.tar.gz)
-artifact(${source} source - -)
+artifact(${source} source)
 set(sbom fn-${version}.cdx.json)
-artifact(${sbom} sbom - -)
+artifact(${sbom} sbom)
 set(buildinfo fn-${version}.buildinfo)
-artifact(${buildinfo} buildinfo - -)
-artifact(SHA256SUMS sums - -)
+artifact(${buildinfo} buildinfo)
+artifact(SHA256SUMS sums)
 find_program(fn_dist_gzip gzip)
 find_program(fn_dist_tar tar)
 find_program(fn_dist_dpkg-deb dpkg-deb)
@@ -207,15 +187,18 @@ if(signing_key)
     set(gpg ${GPG} --batch --yes --local-user ${signing_key} --armor --detach-sign)
     set(sign_source COMMAND ${gpg} --output ${packs}/${source}.asc ${packs}/${source})
     set(sign_sums -DGPG=${GPG} -DKEY=${signing_key})
-    artifact(${source}.asc signature - -)
-    artifact(SHA256SUMS.asc signature - -)
+    artifact(${source}.asc signature)
+    artifact(SHA256SUMS.asc signature)
 else()
     message(STATUS "The release is not signed: FN_SIGNING_KEY names no key")
 endif()
 set(release ${PROJECT_BINARY_DIR}/release.json)
-file(CONFIGURE OUTPUT ${release} CONTENT "${manifest}\n")
+set(release_files ${PROJECT_BINARY_DIR}/release-files.json)
+file(CONFIGURE OUTPUT ${release_files} CONTENT "${wide}\n")
 
 add_custom_target(dist
+    COMMAND ${CMAKE_COMMAND} -DPACKS=${packs} -DWIDE=${release_files} -DRELEASE=${release}
+            -P ${PROJECT_SOURCE_DIR}/cmake/scripts/manifest.cmake
     COMMAND ${fixed} ${GIT_EXECUTABLE} -c tar.umask=0022 archive --format=tar.gz
             --prefix=fn-${version}/ -o ${packs}/${source} HEAD
     ${sign_source}

@@ -3,14 +3,21 @@
 
 # Unpacks a release artifact as a user would, checks that it carries exactly the NOTICES given
 # (each NOTICE=FILE, the notice's path beside the program's documents and the file whose text it
-# must be, or ARCHIVE!MEMBER, a file in an archive), and runs the process suite on its program,
-# through the emulator and with the skips of the build it came from. KIND (glibc, musl, mingw or
-# wasi) says where the program is; LICENSE, the folder under /usr where a package has its
-# license and notices, or "-" for an archive, which has them beside the program's documents.
-#   cmake -DARTIFACT=... -DLICENSE=... -DKIND=... -DNOTICES=... -DBUILD=...
-#         -DRUNNER=... -DWORK=... -P artifact.cmake
+# must be, or ARCHIVE!MEMBER, a file in an archive; several are joined by "|"), and runs the
+# process suite on its program, through the emulator and with the skips that RECORD, what its
+# build recorded of it, says its suite runs with; RECORD's kind (glibc, musl, mingw or wasi)
+# says where the program is. LICENSE is the folder under /usr where a package has its license
+# and notices, or "-" for an archive, which has them beside the program's documents.
+#   cmake -DARTIFACT=... -DLICENSE=... -DRECORD=... -DNOTICES=... -DRUNNER=... -DWORK=...
+#         -P artifact.cmake
 
+cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
+file(READ "${RECORD}" record)
+string(JSON recorded GET "${record}" programs 0)
+string(JSON KIND GET "${recorded}" kind)
+string(REPLACE "|" ";" NOTICES "${NOTICES}")
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -80,7 +87,10 @@ foreach(notice IN LISTS wanted)
 endforeach()
 message(STATUS "${ARTIFACT} carries the notices [${wanted}]")
 
-include("${BUILD}/fn_suite.cmake")
+string(JSON suite GET "${recorded}" suite)
+fn_json_get_list(suite_emulator "${suite}" emulator)
+fn_json_get_list(suite_skips "${suite}" skips)
+string(JSON suite_missing GET "${suite}" missing)
 if(suite_missing)
     message("skipped: needs ${suite_missing}")
     return()

@@ -2,14 +2,18 @@
 # SPDX-License-Identifier: MIT
 
 # The .deb as a user of Debian 11 (bullseye) installs it: dpkg -i in a minimal bullseye root,
-# made by debootstrap from Debian's archive once and kept in ROOT for the next run. dpkg takes
+# made by debootstrap from Debian's archive once and kept in ROOT for the next run (the
+# checkout's build/debian-bullseye, for every build of it to share, unless given). dpkg takes
 # it as installed and configured, fn there writes fn(), and dpkg --purge leaves none of its
 # files.
-#   cmake -DPACKAGE=fn_V_amd64.deb -DROOT=... [-DMIRROR=http://deb.debian.org/debian]
+#   cmake -DPACKAGE=fn_V_amd64.deb [-DROOT=...] [-DMIRROR=http://deb.debian.org/debian]
 #         -P deb-bullseye.cmake
 # Skipped where debootstrap or root is missing, or the archive cannot be reached.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
+if(NOT ROOT)
+    get_filename_component(ROOT ${CMAKE_CURRENT_LIST_DIR}/../build/debian-bullseye ABSOLUTE)
+endif()
 fn_package_tool(debootstrap debootstrap)
 fn_package_tool(chroot coreutils)
 fn_package_root()

@@ -6,11 +6,11 @@
 #              which are exactly PLATFORMS
 #   docker     skopeo converts it to a docker-archive that `docker load` takes, tagged fn:VERSION
 #   platform   the layer of PLATFORM holds exactly the program and the notices of ARCHIVE, and
-#              the program passes the process suite (artifact.cmake, with BUILD's emulator)
+#              the program passes the process suite (artifact.cmake, as RECORD says it runs)
 #   runc       the linux/amd64 image runs under runc, from the bundle umoci makes of it: exactly
 #              fn() and exit 0 into a pipe, a file and /dev/full, as user 65534
 #   cmake -DMODE=... -DIMAGE=fn-V-oci.tar -DVERSION=... -DWORK=... [-DPLATFORMS=... |
-#         -DPLATFORM=... -DARCHIVE=... -DKIND=... -DNOTICES=... -DBUILD=... -DRUNNER=...
+#         -DPLATFORM=... -DARCHIVE=... -DRECORD=... -DNOTICES=... -DRUNNER=...
 #         -DARTIFACT_SCRIPT=... -DUNPACKED=...]
 #         -P image.cmake
 
@@ -123,8 +123,8 @@ elseif(MODE STREQUAL "platform")
     endif()
     # The layer, as an archive, through the same test as every artifact.
     file(COPY_FILE "${WORK}/image/${digest}" "${WORK}/layer.tar.gz")
-    run(${CMAKE_COMMAND} -DARTIFACT=${WORK}/layer.tar.gz -DLICENSE=- -DKIND=${KIND}
-        "-DNOTICES=${NOTICES}" -DBUILD=${BUILD} -DRUNNER=${RUNNER} -DWORK=${UNPACKED}
+    run(${CMAKE_COMMAND} -DARTIFACT=${WORK}/layer.tar.gz -DLICENSE=- -DRECORD=${RECORD}
+        "-DNOTICES=${NOTICES}" -DRUNNER=${RUNNER} -DWORK=${UNPACKED}
         -P ${ARTIFACT_SCRIPT})
     message("${out}${err}") # with a skip's marker, which is on standard error
 elseif(MODE STREQUAL "runc")

@@ -4,7 +4,7 @@
 # Installs the build, or packs it, and fails unless exactly the expected files come out.
 #   cmake -DBUILD=... -DWORK=... -DCONFIG=... -DMODE=install -P layout.cmake
 #   cmake -DBUILD=... -DWORK=... -DCONFIG=... -DMODE=package -DNAME=fn -DVERSION=... -P layout.cmake
-#   cmake -DWORK=... -DFILES=... -DMANIFEST=release.json -DMODE=release -P layout.cmake
+#   cmake -DWORK=... -DMANIFEST=release.json -DMODE=release -P layout.cmake
 # What it lays out stays in WORK for the tests that run the program from there.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake) # fn_package_expect, and paths.cmake
@@ -26,21 +26,32 @@ endfunction()
 set(plain bin/fn share/doc/fn/LICENSE share/doc/fn/README.md share/man/man1/fn.1)
 
 if(MODE STREQUAL "release")
-    expect_tree("${WORK}" ${FILES})
-    # and the manifest describes those files, each once
+    # exactly the manifest's files, each once, and SHA256SUMS lists every other one
     file(READ "${MANIFEST}" manifest)
     string(JSON count LENGTH "${manifest}" artifacts)
     math(EXPR last "${count} - 1")
     set(described "")
+    set(summed "")
     foreach(i RANGE ${last})
         string(JSON file GET "${manifest}" artifacts ${i} file)
         list(APPEND described "${file}")
+        string(JSON format GET "${manifest}" artifacts ${i} format)
+        if(NOT format STREQUAL "sums" AND NOT file STREQUAL "SHA256SUMS.asc")
+            list(APPEND summed "${file}")
+        endif()
     endforeach()
-    list(SORT described)
-    set(expected ${FILES})
-    list(SORT expected)
-    if(NOT described STREQUAL expected)
-        message(FATAL_ERROR "${MANIFEST} describes [${described}], not [${expected}]")
+    expect_tree("${WORK}" ${described})
+    set(unique ${described})
+    list(REMOVE_DUPLICATES unique)
+    if(NOT unique STREQUAL described)
+        message(FATAL_ERROR "${MANIFEST} describes a file twice: [${described}]")
+    endif()
+    file(STRINGS "${WORK}/SHA256SUMS" lines)
+    list(TRANSFORM lines REPLACE "^[0-9a-f]+  " "")
+    list(SORT lines)
+    list(SORT summed)
+    if(NOT lines STREQUAL summed)
+        message(FATAL_ERROR "SHA256SUMS lists [${lines}], not [${summed}]")
     endif()
     # put in place whole, and readable by all, whatever the umask it was made under
     if(EXISTS "${WORK}.partial")

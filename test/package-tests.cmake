@@ -8,9 +8,8 @@
 # TARGET (a row of targets.txt), with RECORD, what its build recorded of it, is checked by its
 # format's test (formats.txt), in the folder WORK, for the machine the table names.
 #
-# fn_bullseye_test(NAME DEB): the .deb for this machine is installed, run and purged in Debian 11,
-# in a root that debootstrap makes once in build/debian-bullseye, for every build of the
-# checkout to share.
+# fn_bullseye_test(NAME DEB): the .deb for this machine is installed, run and purged in Debian 11
+# (deb-bullseye.cmake).
 
 set(fn_package_tests_dir ${CMAKE_CURRENT_LIST_DIR})
 
@@ -23,10 +22,8 @@ function(fn_package_test name file format target record work)
 endfunction()
 
 function(fn_bullseye_test name deb)
-    get_filename_component(root ${fn_package_tests_dir}/../build/debian-bullseye ABSOLUTE)
     add_test(NAME ${name}
-             COMMAND ${CMAKE_COMMAND} -DPACKAGE=${deb} -DROOT=${root}
-                     -P ${fn_package_tests_dir}/deb-bullseye.cmake)
+             COMMAND ${CMAKE_COMMAND} -DPACKAGE=${deb} -P ${fn_package_tests_dir}/deb-bullseye.cmake)
     # debootstrap fetches some 40 MB from Debian's archive, the first time
     fn_skippable(${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 1800)

@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 
 # Writes the release's .buildinfo: what was built, with the SHA-256 of each artifact, and the
-# Debian package and exact version of every tool and library that went in: the tools of each
-# build (its tools.txt), the components its link took, and the tools that packed the release.
+# Debian package and exact version of every tool and library that went in: the tools that
+# built each program and the components its link took, as its build recorded them, and the
+# tools that packed the release.
 #   cmake -DMANIFEST=release.json -DPACKS=... -DTOOLS=p;q -P buildinfo.cmake
-# The manifest names the .buildinfo and the artifacts, in PACKS, and the builds they came from.
+# The manifest names the .buildinfo and the artifacts, in PACKS, and what made their programs.
 
 cmake_policy(VERSION 3.25)
 
@@ -21,29 +22,26 @@ set(OUT "${PACKS}/${OUT}")
 # What is listed: the release, and its SBOM, but not what lists or signs it.
 fn_manifest_artifacts(listed "${manifest}" NOT buildinfo sums signature)
 set(FILES "")
-set(BUILDS "")
+set(programs ${TOOLS})
+set(packages "")
 foreach(i IN LISTS listed)
     string(JSON file GET "${manifest}" artifacts ${i} file)
     list(APPEND FILES "${PACKS}/${file}")
-    fn_json_get_list(builds "${manifest}" artifacts ${i} builds)
-    list(APPEND BUILDS ${builds})
-endforeach()
-
-set(programs ${TOOLS})
-set(packages "")
-list(REMOVE_DUPLICATES BUILDS)
-foreach(build IN LISTS BUILDS)
-    file(STRINGS "${build}/tools.txt" tools)
-    list(APPEND programs ${tools})
-    file(STRINGS "${build}/components.txt" records REGEX "\\|")
-    foreach(record IN LISTS records)
-        string(REPLACE "|" ";" record "${record}")
-        list(GET record 1 package)
-        list(GET record 3 arch)
-        # What the build made of a source package is no installed package: the SBOM names it.
-        if(NOT arch STREQUAL "source")
-            list(APPEND packages "${package}:${arch}")
-        endif()
+    string(JSON built GET "${manifest}" artifacts ${i} programs)
+    fn_json_get_objects(built "${built}")
+    foreach(program IN LISTS built)
+        fn_json_get_list(tools "${program}" tools)
+        list(APPEND programs ${tools})
+        string(JSON components GET "${program}" components)
+        fn_json_get_objects(components "${components}")
+        foreach(record IN LISTS components)
+            string(JSON package GET "${record}" package)
+            string(JSON arch GET "${record}" arch)
+            # What the build made of a source package is no installed package: the SBOM names it.
+            if(NOT arch STREQUAL "source")
+                list(APPEND packages "${package}:${arch}")
+            endif()
+        endforeach()
     endforeach()
 endforeach()
 list(REMOVE_DUPLICATES programs)

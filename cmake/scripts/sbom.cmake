@@ -2,12 +2,11 @@
 # SPDX-License-Identifier: MIT
 
 # Writes the release's CycloneDX SBOM: fn itself, and each artifact with its SHA-256 and the
-# components that the link of its program took (the build's components.txt), each with its
+# components that the link of its program took, as its build recorded them, each with its
 # Debian package URL, its license, and the notice the artifact carries for it, if any.
 #   cmake -DMANIFEST=release.json -DPACKS=... -DGIT=git -DLICENSE=... -P sbom.cmake
 #         (in the checkout whose last commit the release is of)
-# The manifest names the SBOM and the artifacts, in PACKS, and the builds each one's programs
-# came from.
+# The manifest names the SBOM and the artifacts, in PACKS, and what each one's programs took.
 
 cmake_policy(VERSION 3.25)
 
@@ -55,7 +54,6 @@ set(index 0)
 foreach(i IN LISTS described)
     string(JSON name GET "${manifest}" artifacts ${i} file)
     string(JSON format GET "${manifest}" artifacts ${i} format)
-    fn_json_get_list(builds "${manifest}" artifacts ${i} builds)
     set(path "${PACKS}/${name}")
     file(SHA256 "${path}" sum)
     set(ref "artifact:${name}")
@@ -83,19 +81,21 @@ foreach(i IN LISTS described)
     # each package once for each machine. A package may hold two components of the table
     # (glibc's start files and the rest): it needs a notice if either does.
     set(packages "")
-    foreach(dir IN LISTS builds)
-        file(STRINGS "${dir}/components.txt" records REGEX "\\|")
-        foreach(record IN LISTS records)
-            string(REPLACE "|" ";" record "${record}")
-            list(GET record 1 package)
-            list(GET record 3 arch)
+    string(JSON programs GET "${manifest}" artifacts ${i} programs)
+    fn_json_get_objects(programs "${programs}")
+    foreach(program IN LISTS programs)
+        string(JSON components GET "${program}" components)
+        fn_json_get_objects(components "${components}")
+        foreach(record IN LISTS components)
+            string(JSON package GET "${record}" package)
+            string(JSON arch GET "${record}" arch)
             set(key ${package}:${arch})
             list(APPEND packages ${key})
-            list(GET record 2 version_${key})
-            list(GET record 4 license_${key})
-            list(GET record 5 notice)
-            if(notice STREQUAL "yes")
-                list(GET record 0 carried)
+            string(JSON version_${key} GET "${record}" version)
+            string(JSON license_${key} GET "${record}" license)
+            string(JSON notice GET "${record}" notice)
+            if(notice)
+                string(JSON carried GET "${record}" name)
                 set(notice_${key} "third-party/${carried}/copyright")
             endif()
         endforeach()

@@ -1,0 +1,84 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# Every file that README.md and docs/release.md offer for download is in the release: each name
+# of a package, archive, image, source archive, SBOM, .buildinfo, SHA256SUMS or signature that
+# they give for VERSION, with <v> read as VERSION and <triplet> as each triplet of the README's
+# `uname -m` table, is a file of the manifest; a signature, where the release is signed. A name
+# with another placeholder stands for files the documents do not list, and is not read.
+#   cmake -DMANIFEST=release.json -DSOURCE=... -DVERSION=... -P downloads.cmake
+
+cmake_policy(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
+
+file(READ "${MANIFEST}" manifest)
+fn_manifest_artifacts(all "${manifest}")
+set(released "")
+foreach(i IN LISTS all)
+    string(JSON file GET "${manifest}" artifacts ${i} file)
+    list(APPEND released "${file}")
+endforeach()
+fn_manifest_artifacts(signatures "${manifest}" signature)
+
+# The README's table of machines: its rows name the tarballs' triplets.
+file(STRINGS "${SOURCE}/README.md" rows REGEX "^\\| `")
+set(triplets "")
+foreach(row IN LISTS rows)
+    string(REGEX MATCHALL "`[a-z0-9_]+-linux-[a-z0-9]+`" found "${row}")
+    list(TRANSFORM found REPLACE "`" "")
+    list(APPEND triplets ${found})
+endforeach()
+if(NOT triplets)
+    message(FATAL_ERROR "README.md has no table of triplets")
+endif()
+
+string(REPLACE "." "\\." version "${VERSION}")
+set(word "fn[-_][-_.+A-Za-z0-9<>]*|SHA256SUMS[.a-z]*")
+set(download "\\.(deb|rpm|pkg\\.tar\\.zst|tar\\.gz|zip|tar|cdx\\.json|buildinfo)(\\.asc)?$|^SHA256SUMS(\\.asc)?$")
+set(missing "")
+set(offered "")
+foreach(doc README.md docs/release.md)
+    file(STRINGS "${SOURCE}/${doc}" lines)
+    set(number 0)
+    foreach(line IN LISTS lines)
+        math(EXPR number "${number} + 1")
+        string(REGEX MATCHALL "${word}" names "${line}")
+        foreach(named IN LISTS names)
+            string(REGEX REPLACE "\\.$" "" named "${named}") # a sentence's end
+            if(NOT named MATCHES "${download}" OR (named MATCHES "\\.asc$" AND NOT signatures))
+                continue()
+            endif()
+            string(REPLACE "<v>" "${VERSION}" named "${named}")
+            set(files "${named}")
+            if(named MATCHES "<triplet>")
+                set(files "")
+                foreach(triplet IN LISTS triplets)
+                    string(REPLACE "<triplet>" "${triplet}" file "${named}")
+                    list(APPEND files "${file}")
+                endforeach()
+            endif()
+            foreach(file IN LISTS files)
+                if(file MATCHES "<" OR NOT (file MATCHES "^fn[-_]${version}[-_.]"
+                                            OR file MATCHES "^SHA256SUMS"))
+                    continue() # another placeholder, or another version's file
+                endif()
+                list(APPEND offered "${file}")
+                if(NOT file IN_LIST released)
+                    list(APPEND missing "${doc}:${number}: ${file}")
+                endif()
+            endforeach()
+        endforeach()
+    endforeach()
+endforeach()
+list(REMOVE_DUPLICATES offered)
+list(LENGTH offered count)
+if(missing)
+    list(JOIN missing "\n  " missing)
+    message(FATAL_ERROR "The documents offer files that the release does not hold:\n  ${missing}")
+endif()
+set(unsigned "")
+if(NOT signatures)
+    set(unsigned " (the release is not signed: the signatures they offer are not asked for)")
+endif()
+message(STATUS "All ${count} files that README.md and docs/release.md offer are in the "
+               "release${unsigned}")

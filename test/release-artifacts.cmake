@@ -1,0 +1,90 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# The release's tests of each artifact, added when ctest starts, from the manifest the release's
+# build wrote: included by the file release.cmake generates, which sets cmake, manifest, dist,
+# work, tests, runner and native (this machine's Debian architecture). Where no release was
+# made, there is no manifest, and only release_files runs, to fail.
+#   release_runs_FILE        every artifact that holds a program, as a user unpacks it: the
+#                            notices its kind must carry, and the whole process suite
+#   release_installs_FILE    every package installed as its users install it, and this machine's
+#                            .deb in Debian 11 too
+#   release_image_PLATFORM   each platform of the image: its program and notices
+
+if(NOT EXISTS "${manifest}")
+    return()
+endif()
+include(${tests}/../cmake/targets.cmake)
+include(${tests}/../cmake/json.cmake)
+include(${tests}/../cmake/musl-version.cmake)
+file(READ "${manifest}" release)
+file(MAKE_DIRECTORY "${work}/records")
+
+# The notices a program of each kind must carry, as NOTICE=the file whose text it is: those of
+# the C library the link puts into it. Glibc is linked dynamically, and its start files need none.
+# musl is built from Debian's source package: its notice is that package's, from what apt fetched.
+set(notices_glibc "")
+set(notices_musl "third-party/musl/copyright=FETCHED/musl_${fn_musl_version}.debian.tar.xz!debian/copyright")
+set(notices_mingw third-party/mingw-w64/copyright=/usr/share/doc/mingw-w64-common/copyright)
+set(notices_wasi third-party/wasi-libc/copyright=/usr/share/doc/wasi-libc/copyright)
+
+# release_test(NAME COMMAND...): a test of the release, shown as skipped when it says so.
+function(release_test name)
+    add_test(${name} ${ARGN})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED release
+                         SKIP_REGULAR_EXPRESSION "(^|\n)skipped: ")
+endfunction()
+
+string(JSON artifacts GET "${release}" artifacts)
+fn_json_get_objects(artifacts "${artifacts}")
+foreach(artifact IN LISTS artifacts)
+    string(JSON file GET "${artifact}" file)
+    string(JSON format GET "${artifact}" format)
+    string(JSON target GET "${artifact}" target)
+    string(JSON platform GET "${artifact}" platform)
+    string(JSON programs LENGTH "${artifact}" programs)
+    if(format STREQUAL "oci" OR programs EQUAL 0)
+        continue() # the image: by platform, below; the rest hold no program
+    endif()
+    set(record "${work}/records/${file}.json")
+    file(WRITE "${record}" "${artifact}\n")
+    string(JSON kind GET "${artifact}" programs 0 kind)
+    set(notices "${notices_${kind}}")
+    if(kind STREQUAL "musl")
+        string(JSON fetched GET "${artifact}" programs 0 sources 0 fetched)
+        string(REPLACE "FETCHED" "${fetched}" notices "${notices}")
+    endif()
+    release_test(release_runs_${file}
+                 ${cmake} -DARTIFACT=${dist}/${file} -DLICENSE=${fn_format_${format}_license}
+                 -DRECORD=${record} -DNOTICES=${notices} -DRUNNER=${runner}
+                 -DWORK=${work}/${file} -P ${tests}/artifact.cmake)
+    set_tests_properties(release_runs_${file} PROPERTIES FIXTURES_SETUP unpacked)
+
+    if(NOT fn_format_${format}_check STREQUAL "-")
+        release_test(release_installs_${file}
+                     ${cmake} -DPACKAGE=${dist}/${file} -DARCH=${fn_target_${target}_${format}}
+                     -DRECORD=${record} -DWORK=${work}/installed-${file}
+                     -P ${tests}/../${fn_format_${format}_check})
+    endif()
+    if(format STREQUAL "deb" AND fn_target_${target}_deb STREQUAL native)
+        # debootstrap fetches some 40 MB from Debian's archive, the first time
+        release_test(release_installs_${file}_bullseye
+                     ${cmake} -DPACKAGE=${dist}/${file} -P ${tests}/deb-bullseye.cmake)
+        set_tests_properties(release_installs_${file}_bullseye PROPERTIES TIMEOUT 1800)
+    endif()
+
+    if(platform)
+        string(REPLACE "/" "-" name ${platform})
+        if(NOT skopeo)
+            release_test(release_image_${name} ${cmake} -E echo "skipped: needs skopeo")
+            continue()
+        endif()
+        release_test(release_image_${name}
+                     ${cmake} -DIMAGE=${dist}/${image} -DVERSION=${version}
+                     -DWORK=${work}/release_image_${name} -DMODE=platform -DPLATFORM=${platform}
+                     -DARCHIVE=${dist}/${file} -DRECORD=${record} -DRUNNER=${runner}
+                     -DUNPACKED=${work}/${image}/${name} -DARTIFACT_SCRIPT=${tests}/artifact.cmake
+                     -DNOTICES=${notices} -P ${tests}/image.cmake)
+        set_tests_properties(release_image_${name} PROPERTIES FIXTURES_SETUP unpacked)
+    endif()
+endforeach()
