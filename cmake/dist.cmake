@@ -8,7 +8,6 @@
 # and locale, so that the same commit gives the same files whoever builds it, where and when.
 
 include(targets)
-include(artifacts)
 include(json)
 find_package(Git QUIET)
 
