@@ -4,7 +4,8 @@
 # The release's last step, cmake/scripts/assemble.cmake, made to fail as a maintainer's run does, and
 # each time leaving no release in place, nor the one before it: only one made whole.
 #   MODE=interrupted  SIGINT to its process group at later and later points, until one run ends
-#                     first: each run leaves no DIR or a whole one
+#                     first: each run leaves no DIR or a whole one, readable by all though made
+#                     under umask 077
 #   MODE=full         on a file system that holds every file of it but SHA256SUMS
 #   MODE=edited       from a clone of SOURCE with README.md edited, unless FN_DIST_ALLOW_CHANGES
 #   cmake -DMODE=... -DMANIFEST=release.json -DPACKS=... -DWORK=... [-DSOURCE=... -DGIT=...]
@@ -51,8 +52,8 @@ if(MODE STREQUAL "interrupted")
         math(EXPR part "${ms} % 1000")
         string(PREPEND part "00")
         string(REGEX MATCH "...$" part "${part}")
-        execute_process(COMMAND ${TIMEOUT} -s INT ${whole}.${part} ${assemble} -DDIR=${dir}
-                                ${script}
+        execute_process(COMMAND ${TIMEOUT} -s INT ${whole}.${part}
+                                sh -c "umask 077 && exec \"$@\"" - ${assemble} -DDIR=${dir} ${script}
                         RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
         # Stopped just after it put the release in place, a run leaves it whole.
         if(EXISTS "${dir}")
@@ -66,6 +67,12 @@ if(MODE STREQUAL "interrupted")
     endforeach()
     if(stopped EQUAL 0 OR NOT status EQUAL 0)
         message(FATAL_ERROR "No run was both stopped and left to end: ${stopped} stopped")
+    endif()
+    execute_process(COMMAND find "${dir}" ( -type f ! -perm 644 ) -o ( -type d ! -perm 755 )
+                    OUTPUT_VARIABLE unreadable COMMAND_ERROR_IS_FATAL ANY)
+    if(unreadable)
+        message(FATAL_ERROR "Made under umask 077, not 0644 for a file, 0755 for a folder:\n"
+                            "${unreadable}")
     endif()
     message(STATUS "${stopped} runs stopped at later and later points left no release")
 elseif(MODE STREQUAL "full")
