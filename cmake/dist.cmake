@@ -121,7 +121,8 @@ function(artifact file format)
 endfunction()
 
 # The release in build/dist is removed as soon as another is begun, so that one which fails or
-# is stopped leaves none to be taken for it: cmake/scripts/assemble.cmake puts the next in place whole.
+# is stopped leaves none to be taken for it: cmake/scripts/assemble.cmake puts the next in place
+# whole.
 file(REMOVE_RECURSE ${dist_dir})
 add_custom_target(dist_begin
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${dist_dir}
@@ -174,8 +175,7 @@ set(tools ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${packed_by} ${fn_dist_gzip} $
           ${fn_dist_dpkg-deb})
 
 set(signing_key "$ENV{FN_SIGNING_KEY}")
-set(sign_source "")
-set(sign_sums "")
+set(sign "")
 if(signing_key)
     find_program(GPG gpg)
     if(NOT GPG)
@@ -183,9 +183,7 @@ if(signing_key)
                             "apt-get install gpg")
     endif()
     message(STATUS "The release is signed by ${signing_key}")
-    set(gpg ${GPG} --batch --yes --local-user ${signing_key} --armor --detach-sign)
-    set(sign_source COMMAND ${gpg} --output ${packs}/${source}.asc ${packs}/${source})
-    set(sign_sums -DGPG=${GPG} -DKEY=${signing_key})
+    set(sign -DGPG=${GPG} -DKEY=${signing_key})
     artifact(${source}.asc signature)
     artifact(SHA256SUMS.asc signature)
 else()
@@ -200,7 +198,6 @@ add_custom_target(dist
             -P ${PROJECT_SOURCE_DIR}/cmake/scripts/manifest.cmake
     COMMAND ${fixed} ${GIT_EXECUTABLE} -c tar.umask=0022 archive --format=tar.gz
             --prefix=fn-${version}/ -o ${packs}/${source} HEAD
-    ${sign_source}
     COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs}
             -DWORK=${packs}/image -DLICENSE=${CPACK_FN_LICENSE}
             -DSOURCE_URL=${FN_SOURCE_URL} "-DDESCRIPTION=${PROJECT_DESCRIPTION}"
@@ -212,7 +209,7 @@ add_custom_target(dist
     COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs} "-DTOOLS=${tools}"
             -P ${PROJECT_SOURCE_DIR}/cmake/scripts/buildinfo.cmake
     COMMAND ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs} -DDIR=${dist_dir}
-            ${sign_sums} -DGIT=${GIT_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
+            ${sign} -DGIT=${GIT_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
             -P ${PROJECT_SOURCE_DIR}/cmake/scripts/assemble.cmake
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Writing the release to ${dist_dir}"

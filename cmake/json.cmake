@@ -14,10 +14,18 @@ function(fn_json_string var text)
     set(${var} "\"${text}\"" PARENT_SCOPE)
 endfunction()
 
-# fn_json_set_string(JSON_VAR KEY... TEXT): sets KEY... of the JSON in JSON_VAR to the string TEXT.
+# fn_json_set_string(JSON_VAR KEY... TEXT): sets KEY... of the JSON in JSON_VAR to the string TEXT,
+# whatever it holds, semicolons too.
 function(fn_json_set_string var)
-    set(keys "${ARGN}") # quoted: an empty TEXT is one too
-    list(POP_BACK keys text)
+    math(EXPR last "${ARGC} - 1")
+    set(text "${ARGV${last}}")
+    set(keys "")
+    if(last GREATER 1)
+        math(EXPR key_last "${last} - 1")
+        foreach(i RANGE 1 ${key_last})
+            list(APPEND keys "${ARGV${i}}")
+        endforeach()
+    endif()
     fn_json_string(text "${text}")
     string(JSON json SET "${${var}}" ${keys} "${text}")
     set(${var} "${json}" PARENT_SCOPE)

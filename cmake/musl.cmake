@@ -71,7 +71,9 @@ if(NOT EXISTS ${dsc})
     endif()
     file(REMOVE_RECURSE ${FN_MUSL}/debian-source)
     file(MAKE_DIRECTORY ${FN_MUSL}/debian-source)
-    execute_process(COMMAND ${FN_APT_GET} source --download-only musl=${fn_musl_version}
+    # In English, which the advice below reads.
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LANGUAGE LC_ALL=C
+                            ${FN_APT_GET} source --download-only musl=${fn_musl_version}
                     WORKING_DIRECTORY ${FN_MUSL}/debian-source
                     OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE failed)
     if(failed)

@@ -36,14 +36,25 @@ fn_artifacts(fn_packs ${PROJECT_VERSION} ${FN_TARGET})
 # makes CPack's fn-VERSION-Linux.tar.gz), and its packages, each of a component of its own name.
 set(CPACK_GENERATOR TGZ)
 set(fn_package_formats "")
+unset(archive)
 foreach(pair IN LISTS fn_packs)
     string(REGEX MATCH "^([^=]+)=(.+)$" pair "${pair}")
     set(format ${CMAKE_MATCH_1})
     set(package_${format} ${CMAKE_MATCH_2})
     if(fn_format_${format}_license STREQUAL "-")
+        if(DEFINED archive)
+            message(FATAL_ERROR "targets.txt names ${FN_TARGET} an archive of two formats, "
+                                "${archive} and ${format}: give it one")
+        endif()
+        set(archive ${format})
         set(CPACK_FN_ARCHIVE_${format} ON)
         set(CPACK_GENERATOR ${fn_format_${format}_packer})
-        string(REGEX REPLACE "\\.(tar\\.gz|zip)$" "" CPACK_PACKAGE_FILE_NAME ${package_${format}})
+        # cpack adds the generator's own ending to the name, as the format's pattern has it
+        string(REGEX REPLACE "^.*{machine}" "" ending "${fn_format_${format}_file}")
+        string(LENGTH "${package_${format}}" length)
+        string(LENGTH "${ending}" ending)
+        math(EXPR length "${length} - ${ending}")
+        string(SUBSTRING "${package_${format}}" 0 ${length} CPACK_PACKAGE_FILE_NAME)
     else()
         list(APPEND fn_package_formats ${format})
     endif()
@@ -100,18 +111,23 @@ if(CMAKE_CROSSCOMPILING AND FN_LINK MATCHES "^static")
     set(static ON)
 endif()
 
-# makepkg refuses root, so root has it run as nobody in a folder of /tmp (see pacman.cmake).
+# makepkg refuses root, so root has it run as nobody in a folder of /tmp (see pacman.cmake),
+# the same whoever packs.
+set(CPACK_FN_MAKEPKG_DIR /tmp/fn-makepkg-${pacman_arch})
 set(pacman_builder_lacks "")
 if(fn_pacman)
     execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(uid STREQUAL "0")
-        execute_process(COMMAND setpriv --reuid=65534 --regid=65534 --clear-groups test -x /tmp
+        get_filename_component(parent ${CPACK_FN_MAKEPKG_DIR} DIRECTORY)
+        execute_process(COMMAND setpriv --reuid=65534 --regid=65534 --clear-groups
+                                test -x ${parent}
                         RESULT_VARIABLE pacman_builder_lacks OUTPUT_QUIET ERROR_QUIET)
     endif()
 endif()
 if(pacman_builder_lacks)
-    message(STATUS "Root has makepkg run as user 65534 in /tmp, which that user cannot enter "
-                   "(chmod 1777 /tmp), or setpriv is missing: cpack makes no Arch Linux package")
+    message(STATUS "Root has makepkg run as user 65534 in ${parent}, which that user cannot "
+                   "enter (chmod 1777 ${parent}), or setpriv is missing: cpack makes no Arch "
+                   "Linux package")
     set(fn_pacman OFF)
     set(fn_pacman_missing "setpriv (Debian: util-linux) and a /tmp that user 65534 can enter")
 endif()
@@ -291,7 +307,6 @@ if(fn_pacman)
     set(CPACK_FN_MAKEPKG ${FN_TOOL_makepkg})
     set(CPACK_FN_MAKEPKG_CONF ${PROJECT_BINARY_DIR}/pacman/makepkg.conf)
     set(CPACK_FN_PACMAN_FILE ${package_pacman})
-    set(CPACK_FN_PACMAN_ARCH ${pacman_arch})
     configure_file(${PROJECT_SOURCE_DIR}/packaging/makepkg.conf.in ${CPACK_FN_MAKEPKG_CONF} @ONLY)
 endif()
 

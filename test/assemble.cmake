@@ -1,8 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# The release's last step, cmake/scripts/assemble.cmake, made to fail as a maintainer's run does, and
-# each time leaving no release in place, nor the one before it: only one made whole.
+# The release's last step, cmake/scripts/assemble.cmake, made to fail as a maintainer's run does,
+# and each time leaving no release in place, nor the one before it: only one made whole.
 #   MODE=interrupted  SIGINT to its process group at later and later points, until one run ends
 #                     first: each run leaves no DIR or a whole one, readable by all though made
 #                     under umask 077
@@ -14,7 +14,7 @@
 cmake_policy(VERSION 3.25)
 
 # ${assemble} -DDIR=... [-D...] ${script}
-set(assemble ${CMAKE_COMMAND} -DMANIFEST=${MANIFEST} -DPACKS=${PACKS})
+set(assemble ${CMAKE_COMMAND} -DMANIFEST=${MANIFEST} -DPACKS=${PACKS} -DUNSIGNED=ON)
 set(script -P ${CMAKE_CURRENT_LIST_DIR}/../cmake/scripts/assemble.cmake)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -45,15 +45,17 @@ if(MODE STREQUAL "interrupted")
         return()
     endif()
     set(stopped 0)
-    # Each millisecond of the run, however long it takes.
-    foreach(ms RANGE 1 10000)
+    # Each millisecond at first, then further apart, however long a run takes.
+    set(ms 0)
+    while(ms LESS 600000)
+        math(EXPR ms "${ms} + ${ms} / 32 + 1")
         # timeout signals the process group it starts the command in
         math(EXPR whole "${ms} / 1000")
         math(EXPR part "${ms} % 1000")
         string(PREPEND part "00")
         string(REGEX MATCH "...$" part "${part}")
-        execute_process(COMMAND ${TIMEOUT} -s INT ${whole}.${part}
-                                sh -c "umask 077 && exec \"$@\"" - ${assemble} -DDIR=${dir} ${script}
+        execute_process(COMMAND ${TIMEOUT} -s INT ${whole}.${part} sh -c "umask 077 && exec \"$@\""
+                                - ${assemble} -DDIR=${dir} ${script}
                         RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
         # Stopped just after it put the release in place, a run leaves it whole.
         if(EXISTS "${dir}")
@@ -64,7 +66,7 @@ if(MODE STREQUAL "interrupted")
         elseif(NOT EXISTS "${dir}")
             math(EXPR stopped "${stopped} + 1")
         endif()
-    endforeach()
+    endwhile()
     if(stopped EQUAL 0 OR NOT status EQUAL 0)
         message(FATAL_ERROR "No run was both stopped and left to end: ${stopped} stopped")
     endif()
@@ -98,7 +100,8 @@ elseif(MODE STREQUAL "full")
         size=$1 mnt=$2 && shift 2
         mount -t tmpfs -o size="$size" fn "$mnt" || exit 99
         mkdir "$mnt/dist" && : >"$mnt/dist/SHA256SUMS" && "$@"
-        echo "assembled: $?" && ls -A "$mnt"]] - ${size} "${WORK}" ${assemble} -DDIR=${dir} ${script}
+        echo "assembled: $?" && ls -A "$mnt"]]
+                            - ${size} "${WORK}" ${assemble} -DDIR=${dir} ${script}
                     OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT out MATCHES "assembled: ([0-9]+)\n(.*)")
         message("skipped: no small file system to be made here (${unshare}: ${err})")

@@ -1,11 +1,12 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Every file that README.md and docs/release.md offer for download is in the release: each name
-# of a package, archive, image, source archive, SBOM, .buildinfo, SHA256SUMS or signature that
-# they give for VERSION, with <v> read as VERSION and <triplet> as each triplet of the README's
-# `uname -m` table, is a file of the manifest; a signature, where the release is signed. A name
-# with another placeholder stands for files the documents do not list, and is not read.
+# Every file that README.md and docs/release.md offer for download is in the release: each file
+# name they give that starts fn-VERSION or fn_VERSION (a name with no "." after the version is a
+# folder's), or SHA256SUMS, with <v> read as VERSION and <triplet> as each triplet of the
+# README's `uname -m` table, is a file of the manifest; a signature, where the release is signed.
+# A name with another placeholder stands for files the documents do not list, and is not read;
+# one of another version is out of date, and fails.
 #   cmake -DMANIFEST=release.json -DSOURCE=... -DVERSION=... -P downloads.cmake
 
 cmake_policy(VERSION 3.25)
@@ -33,8 +34,7 @@ if(NOT triplets)
 endif()
 
 string(REPLACE "." "\\." version "${VERSION}")
-set(word "fn[-_][-_.+A-Za-z0-9<>]*|SHA256SUMS[.a-z]*")
-set(download "\\.(deb|rpm|pkg\\.tar\\.zst|tar\\.gz|zip|tar|cdx\\.json|buildinfo)(\\.asc)?$|^SHA256SUMS(\\.asc)?$")
+set(word "fn[-_][-_.+~A-Za-z0-9<>]*|SHA256SUMS[.a-z]*")
 set(missing "")
 set(offered "")
 foreach(doc README.md docs/release.md)
@@ -42,13 +42,21 @@ foreach(doc README.md docs/release.md)
     set(number 0)
     foreach(line IN LISTS lines)
         math(EXPR number "${number} + 1")
+        # a name of its own, not the end of another's (release_installs_fn_...)
+        string(REGEX REPLACE "([A-Za-z0-9_])fn([-_])" "\\1-\\2" line "${line}")
         string(REGEX MATCHALL "${word}" names "${line}")
         foreach(named IN LISTS names)
             string(REGEX REPLACE "\\.$" "" named "${named}") # a sentence's end
-            if(NOT named MATCHES "${download}" OR (named MATCHES "\\.asc$" AND NOT signatures))
+            string(REPLACE "<v>" "${VERSION}" named "${named}")
+            if(named MATCHES "^fn[-_]([0-9]+\\.[0-9]+\\.[0-9]+(~[a-z0-9]+)?)[-_.]"
+               AND NOT CMAKE_MATCH_1 STREQUAL VERSION)
+                list(APPEND missing "${doc}:${number}: ${named}, of version ${CMAKE_MATCH_1}")
                 continue()
             endif()
-            string(REPLACE "<v>" "${VERSION}" named "${named}")
+            if(NOT named MATCHES "^(fn[-_]${version}[-_.][^.]*\\..+|SHA256SUMS(\\.asc)?)$"
+               OR (named MATCHES "\\.asc$" AND NOT signatures))
+                continue() # a folder, or a signature of a release that is not signed
+            endif()
             set(files "${named}")
             if(named MATCHES "<triplet>")
                 set(files "")
@@ -58,9 +66,8 @@ foreach(doc README.md docs/release.md)
                 endforeach()
             endif()
             foreach(file IN LISTS files)
-                if(file MATCHES "<" OR NOT (file MATCHES "^fn[-_]${version}[-_.]"
-                                            OR file MATCHES "^SHA256SUMS"))
-                    continue() # another placeholder, or another version's file
+                if(file MATCHES "<")
+                    continue() # another placeholder
                 endif()
                 list(APPEND offered "${file}")
                 if(NOT file IN_LIST released)

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 
 # The release's tests of each artifact, added when ctest starts, from the manifest the release's
-# build wrote: included by the file release.cmake generates, which sets cmake, manifest, dist,
-# work, tests, runner and native (this machine's Debian architecture). Where no release was
+# build wrote: included by the file release.cmake generates, which sets CMAKE_COMMAND, manifest,
+# dist, work, tests, version, image, skopeo, runner and native (this machine's Debian
+# architecture). Where no release was
 # made, there is no manifest, and only release_files runs, to fail.
 #   release_runs_FILE        every artifact that holds a program, as a user unpacks it: the
 #                            notices its kind must carry, and the whole process suite
@@ -24,15 +25,18 @@ file(MAKE_DIRECTORY "${work}/records")
 # the C library the link puts into it. Glibc is linked dynamically, and its start files need none.
 # musl is built from Debian's source package: its notice is that package's, from what apt fetched.
 set(notices_glibc "")
-set(notices_musl "third-party/musl/copyright=FETCHED/musl_${fn_musl_version}.debian.tar.xz!debian/copyright")
+set(musl_debian FETCHED/musl_${fn_musl_version}.debian.tar.xz)
+set(notices_musl "third-party/musl/copyright=${musl_debian}!debian/copyright")
 set(notices_mingw third-party/mingw-w64/copyright=/usr/share/doc/mingw-w64-common/copyright)
 set(notices_wasi third-party/wasi-libc/copyright=/usr/share/doc/wasi-libc/copyright)
 
+include(${tests}/add-tests.cmake)
 # release_test(NAME COMMAND...): a test of the release, shown as skipped when it says so.
+set(added "")
 function(release_test name)
     add_test(${name} ${ARGN})
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED release
-                         SKIP_REGULAR_EXPRESSION "(^|\n)skipped: ")
+    fn_skippable(${name})
+    set(added ${added} ${name} PARENT_SCOPE)
 endfunction()
 
 string(JSON artifacts GET "${release}" artifacts)
@@ -55,32 +59,30 @@ foreach(artifact IN LISTS artifacts)
         string(REPLACE "FETCHED" "${fetched}" notices "${notices}")
     endif()
     release_test(release_runs_${file}
-                 ${cmake} -DARTIFACT=${dist}/${file} -DLICENSE=${fn_format_${format}_license}
-                 -DRECORD=${record} -DNOTICES=${notices} -DRUNNER=${runner}
+                 ${CMAKE_COMMAND} -DARTIFACT=${dist}/${file}
+                 -DLICENSE=${fn_format_${format}_license} -DRECORD=${record} -DNOTICES=${notices} -DRUNNER=${runner}
                  -DWORK=${work}/${file} -P ${tests}/artifact.cmake)
     set_tests_properties(release_runs_${file} PROPERTIES FIXTURES_SETUP unpacked)
 
     if(NOT fn_format_${format}_check STREQUAL "-")
-        release_test(release_installs_${file}
-                     ${cmake} -DPACKAGE=${dist}/${file} -DARCH=${fn_target_${target}_${format}}
-                     -DRECORD=${record} -DWORK=${work}/installed-${file}
-                     -P ${tests}/../${fn_format_${format}_check})
+        fn_package_test(release_installs_${file} ${dist}/${file} ${format} ${target} ${record}
+                        ${work}/installed-${file})
+        list(APPEND added release_installs_${file})
     endif()
     if(format STREQUAL "deb" AND fn_target_${target}_deb STREQUAL native)
-        # debootstrap fetches some 40 MB from Debian's archive, the first time
-        release_test(release_installs_${file}_bullseye
-                     ${cmake} -DPACKAGE=${dist}/${file} -P ${tests}/deb-bullseye.cmake)
-        set_tests_properties(release_installs_${file}_bullseye PROPERTIES TIMEOUT 1800)
+        fn_bullseye_test(release_installs_${file}_bullseye ${dist}/${file})
+        list(APPEND added release_installs_${file}_bullseye)
     endif()
 
     if(platform)
         string(REPLACE "/" "-" name ${platform})
         if(NOT skopeo)
-            release_test(release_image_${name} ${cmake} -E echo "skipped: needs skopeo")
+            fn_skipped_test(release_image_${name} skopeo)
+            list(APPEND added release_image_${name})
             continue()
         endif()
         release_test(release_image_${name}
-                     ${cmake} -DIMAGE=${dist}/${image} -DVERSION=${version}
+                     ${CMAKE_COMMAND} -DIMAGE=${dist}/${image} -DVERSION=${version}
                      -DWORK=${work}/release_image_${name} -DMODE=platform -DPLATFORM=${platform}
                      -DARCHIVE=${dist}/${file} -DRECORD=${record} -DRUNNER=${runner}
                      -DUNPACKED=${work}/${image}/${name} -DARTIFACT_SCRIPT=${tests}/artifact.cmake
@@ -88,3 +90,8 @@ foreach(artifact IN LISTS artifacts)
         set_tests_properties(release_image_${name} PROPERTIES FIXTURES_SETUP unpacked)
     endif()
 endforeach()
+
+# Only where the release was made: release_files is the fixture of every test of it.
+if(added)
+    set_tests_properties(${added} PROPERTIES FIXTURES_REQUIRED release)
+endif()

@@ -5,8 +5,8 @@
 # zone, locale and host name, by another user (when root can be one), without SOURCE_DATE_EPOCH
 # and signed with a key made for it, and fails unless the signatures verify with gpgv (and not
 # for a changed SHA256SUMS) and every other file is the same as in DIST, byte for byte;
-# diffoscope, where installed, shows what differs. The key is made in GNUPGHOME, which
-# with-gnupg.sh gives and removes.
+# diffoscope, where installed, shows what differs. The key is made in FN_TEST_GNUPGHOME, which
+# with-gnupg.sh gives and removes: never in a home of the user's.
 #   with-gnupg.sh cmake -DSOURCE=... -DDIST=... -DWORK=... [-DDIFFOSCOPE=...] -P release-twice.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
@@ -51,7 +51,7 @@ endif()
 find_program(GPG gpg)
 find_program(GPGV gpgv)
 set(signing "")
-set(gnupg "$ENV{GNUPGHOME}")
+set(gnupg "$ENV{FN_TEST_GNUPGHOME}")
 if(GPG AND GPGV AND gnupg)
     set(gpg ${CMAKE_COMMAND} -E env GNUPGHOME=${gnupg} ${GPG} --batch --quiet)
     execute_process(COMMAND ${gpg} --pinentry-mode loopback --passphrase ""
@@ -67,7 +67,7 @@ if(GPG AND GPGV AND gnupg)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env GNUPGHOME=${gnupg} gpgconf --kill all)
     set(signing GNUPGHOME=${gnupg} FN_SIGNING_KEY=${fpr})
 else()
-    message(STATUS "No gpg and gpgv, or no GNUPGHOME: this release is not signed")
+    message(STATUS "No gpg and gpgv, or no FN_TEST_GNUPGHOME: this release is not signed")
 endif()
 
 set(steps "umask ${other_umask} && cmake --preset dist && cmake --build --preset dist")

@@ -36,7 +36,7 @@ execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native
                 OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 set(image fn-${version}-oci.tar)
 string(CONFIGURE [==[
-set(cmake [[@CMAKE_COMMAND@]])
+set(CMAKE_COMMAND [[@CMAKE_COMMAND@]])
 set(manifest [[@manifest@]])
 set(dist [[@dist_dir@]])
 set(work [[@work@]])

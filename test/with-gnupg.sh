@@ -2,9 +2,10 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Runs a command with GNUPGHOME set to a new folder of its own (short: the agent's socket is in
-# it), then stops the agents of that folder, whichever user they run as, and removes it with the
-# secret keys in it, however the command ends: a stopped test leaves neither key nor agent.
+# Runs a command with FN_TEST_GNUPGHOME naming a new GnuPG home of its own (short: the agent's
+# socket is in it), then stops the agents of that folder, whichever user they run as, and
+# removes it with the secret keys in it, however the command ends (a signal to its process
+# group included): a stopped test leaves neither key nor agent.
 #   with-gnupg.sh COMMAND...
 set -u
 home=$(mktemp -d "${TMPDIR:-/tmp}/fn-gpg-XXXXXXXX") || exit 1
@@ -21,4 +22,4 @@ trap cleanup EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
-GNUPGHOME=$home "$@"
+FN_TEST_GNUPGHOME=$home "$@"

@@ -8,7 +8,7 @@
 # that is the same for every builder, one package at a time, whoever packs it; it refuses to run
 # as root, so root has it run as nobody, in that folder, which nobody owns then.
 
-set(work /tmp/fn-makepkg-${CPACK_FN_PACMAN_ARCH})
+set(work ${CPACK_FN_MAKEPKG_DIR})
 set(package ${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_FN_PACMAN_FILE})
 if(NOT FN_PACMAN_LOCKED)
     # One package at a time in that folder, whoever packs it: the rest of this script runs again
@@ -21,7 +21,7 @@ if(NOT FN_PACMAN_LOCKED)
     set(lock ${work}-lock)
     file(MAKE_DIRECTORY ${lock})
     set(given "")
-    foreach(var CPACK_FN_PACMAN_ARCH CPACK_FN_PACMAN_FILE CPACK_TOPLEVEL_DIRECTORY
+    foreach(var CPACK_FN_FORMAT CPACK_FN_MAKEPKG_DIR CPACK_FN_PACMAN_FILE CPACK_TOPLEVEL_DIRECTORY
                 CPACK_TEMPORARY_DIRECTORY CPACK_FN_PKGBUILD CPACK_FN_MAKEPKG CPACK_FN_MAKEPKG_CONF
                 CPACK_PACKAGE_CONTACT CPACK_PACKAGE_VERSION CPACK_FN_PACKAGE_RELEASE
                 CPACK_FN_TITLE)
@@ -51,7 +51,7 @@ if(EXISTS ${work})
 endif()
 file(MAKE_DIRECTORY ${work}/staged ${work}/out)
 # The staged files, as the package holds them: the program's and the package's own, in one tree.
-foreach(component program pacman)
+foreach(component program ${CPACK_FN_FORMAT})
     file(COPY "${CPACK_TEMPORARY_DIRECTORY}/${component}/" DESTINATION ${work}/staged)
 endforeach()
 # Everything makepkg reads is handed over inside that folder: when root has it run as nobody,

@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 
 # Run by cpack after each generator of a build for a target: beside each file it made, in the
-# folder cpack puts it, FILE.json records what was packed, as the release's manifest describes each artifact (its schema is
-# cmake/manifest.schema.json): the file, its format, target, size and SHA-256, the image platform
-# an archive gives, and the program in it: how it was linked, what its link took (the build's
+# folder cpack puts it, FILE.json records what was packed, as the release's manifest describes
+# each artifact (its schema is cmake/manifest.schema.json): the file, its format, target, size
+# and SHA-256, the image platform an archive gives, and the program in it: how it was linked, what its link took (the build's
 # components.txt) and which notices it carries for that, the source packages the build made
 # (source-packages.txt), the tools that built it (tools.txt), how its suite runs (fn_suite.cmake)
 # and the filters its linter takes.

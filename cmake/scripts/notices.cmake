@@ -4,9 +4,10 @@
 # Run whenever fn is linked again or what reads its map changes: finds in the linker's map (GNU
 # ld's or lld's) every file the link took from outside the build BUILD (start files, and archives
 # a member was taken from) or from what the build made of a Debian source package
-# (BUILD/source-packages.txt, a line "PREFIX|PACKAGE|VERSION|COPYRIGHT|..." each), the Debian package
-# of each, and that package's line of licenses.txt. NOTICES receives third-party/NAME/copyright
-# for each component whose notice a program must carry, and COMPONENTS a line
+# (BUILD/source-packages.txt, a line "PREFIX|PACKAGE|VERSION|COPYRIGHT|..." each), the Debian
+# package of each, and that package's line of licenses.txt. NOTICES receives
+# third-party/NAME/copyright for each component whose notice a program must carry, and COMPONENTS a
+# line
 # "name|package|version|arch|license|notice" for each.
 #   cmake -DMAP=... -DBUILD=... -DTABLE=licenses.txt -DNOTICES=... -DCOMPONENTS=...
 #         -P notices.cmake
