@@ -68,6 +68,13 @@ function(fn_manifest_artifacts var manifest)
     set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
+# fn_manifest_file(VAR MANIFEST FORMAT): VAR is the file of the manifest's one artifact of FORMAT.
+function(fn_manifest_file var manifest format)
+    fn_manifest_artifacts(found "${manifest}" ${format})
+    string(JSON file GET "${manifest}" artifacts ${found} file)
+    set(${var} "${file}" PARENT_SCOPE)
+endfunction()
+
 # fn_json_get_list(VAR JSON KEY...): VAR lists the strings of the array at KEY....
 function(fn_json_get_list var json)
     string(JSON count LENGTH "${json}" ${ARGN})

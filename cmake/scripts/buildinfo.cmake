@@ -15,8 +15,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
 
 file(READ "${MANIFEST}" manifest)
 string(JSON VERSION GET "${manifest}" version)
-fn_manifest_artifacts(buildinfo "${manifest}" buildinfo)
-string(JSON OUT GET "${manifest}" artifacts ${buildinfo} file)
+fn_manifest_file(OUT "${manifest}" buildinfo)
 set(OUT "${PACKS}/${OUT}")
 
 # What is listed: the release, and its SBOM, but not what lists or signs it.

@@ -18,8 +18,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
 
 file(READ "${MANIFEST}" manifest)
 string(JSON VERSION GET "${manifest}" version)
-fn_manifest_artifacts(images "${manifest}" oci)
-string(JSON OUT GET "${manifest}" artifacts ${images} file)
+fn_manifest_file(OUT "${manifest}" oci)
 set(OUT "${PACKS}/${OUT}")
 
 execute_process(COMMAND ${GIT} rev-parse HEAD OUTPUT_VARIABLE revision

@@ -14,8 +14,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
 
 file(READ "${MANIFEST}" manifest)
 string(JSON VERSION GET "${manifest}" version)
-fn_manifest_artifacts(sbom "${manifest}" sbom)
-string(JSON OUT GET "${manifest}" artifacts ${sbom} file)
+fn_manifest_file(OUT "${manifest}" sbom)
 set(OUT "${PACKS}/${OUT}")
 
 execute_process(COMMAND ${GIT} rev-parse HEAD OUTPUT_VARIABLE commit
