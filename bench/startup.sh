@@ -139,6 +139,11 @@ done
 cpu=$(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1)
 echo "$(date -u +%Y-%m-%d), ${cpu:-$(uname -m)}, $(nproc) cores, Linux $(uname -r) $(uname -m);" \
     "load $load_start at the start, $load_end at the end; $rounds rounds in blocks of $block"
+versions=$(getconf GNU_LIBC_VERSION 2>/dev/null || true)
+versions+=", coreutils $(/usr/bin/printf --version | awk 'NR == 1 { print $NF }')"
+command -v busybox >/dev/null && versions+=", BusyBox $(busybox | awk 'NR == 1 { print $2 }')"
+command -v node >/dev/null && versions+=", Node.js $(node --version)"
+echo "(${versions#, })"
 echo
 echo "| program | wall × ${names[base]%%:*} | CPU × ${names[base]%%:*} | wall | CPU | instructions | syscalls | writes to fd 1 | peak RSS | faults | stripped |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
@@ -152,11 +157,12 @@ for i in "${!names[@]}"; do
         function ratio(x) { return sprintf(x >= 100 ? "%.0f" : x >= 10 ? "%.1f" : "%.2f", x) }
         function spread(m, lo, hi) { return ratio(m) " (" ratio(lo) "–" ratio(hi) ")" }
         function time(us) { return us >= 1000 ? sprintf("%.1f ms", us / 1000) : sprintf("%.0f µs", us) }
+        function bytes(n) { return n >= 1024 ? sprintf("%.1f KiB", n / 1024) : n " B" }
         BEGIN {
             split(t, f, " ")
-            printf "| %s | %s | %s | %s | %s | %d | %d | %d | %d KiB | %d | %.1f KiB |\n", name,
+            printf "| %s | %s | %s | %s | %s | %d | %d | %d | %d KiB | %d | %s |\n", name,
                 spread(f[2], f[3], f[4]), spread(f[6], f[7], f[8]), time(f[1]), time(f[5]),
-                n, s, o, f[9], f[10], z / 1024
+                n, s, o, f[9], f[10], bytes(z)
         }'
 done
 
@@ -177,6 +183,7 @@ for ((i = first_fn; i < last_fn; i++)); do
     if [ -z "${skips[i]}" ] && [ "${names[i]}" != "empty module (node)" ]; then
         echo
         echo "${names[i]}: its writes to standard output"
+        echo
         sed -nE 's/^[0-9]* *(writev?\(1, .*)/    \1/p' "$tmp/writes$i"
     fi
 done
