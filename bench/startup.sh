@@ -2,91 +2,188 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# What one run of fn costs beside programs that do as little, measured side by side in one go:
-# wall time (hyperfine), user-space instructions (callgrind: repeatable on a busy machine),
-# system calls and writes to standard output (strace), peak RSS (GNU time), and size stripped.
-# It builds nothing; build first (the static, musl and WebAssembly rows are left out unless those
-# builds exist). The module runs under Node.js through the release's launcher, beside an empty
-# WASI module under the same host, so that the module's own share shows apart from the host's.
+# What one run of fn costs beside the least a process can cost and beside the programs a user
+# would run instead, printed as the Markdown that docs/benchmark.md shows. The floor
+# (bench/floor.S: one write and exit, no C library) and the spawner (bench/spawn.c) are built
+# here with the C compiler; fn's builds are not: build them first, and a missing one shows as
+# skipped. bench/spawn.c measures wall and CPU time (all programs interleaved, as ratios to the
+# floor) and each program's own peak RSS and faults; callgrind counts user-space instructions
+# (repeatable on a busy machine), strace the system calls and writes to standard output. Every
+# program runs in an empty environment. The module runs under Node.js through the release's
+# launcher, beside an empty WASI module under the same host, so that its own share shows apart.
 #
 #   bench/startup.sh [FN [STATIC_FN [MUSL_FN [WASM_FN]]]]
-#       defaults: build/release/fn build/static/fn build/musl/fn build/cross-wasm32-wasi/fn.wasm
-#   RUNS=N bench/startup.sh               hyperfine runs per program (default 3000)
+#       defaults, under the tree: build/release/fn build/static/fn
+#       build/cross-x86_64-linux-musl/fn (or build/musl/fn) build/cross-wasm32-wasi/fn.wasm
+#   ROUNDS=N BLOCK=M bench/startup.sh       rounds (default 5000) and rounds a block (100)
 set -euo pipefail
 
-fn=${1:-build/release/fn}
-static=${2:-build/static/fn}
-musl=${3:-build/musl/fn}
-wasm=${4:-build/cross-wasm32-wasi/fn.wasm}
-runs=${RUNS:-3000}
+root=$(cd "$(dirname "$0")/.." && pwd)
+musl=$root/build/cross-x86_64-linux-musl/fn
+[ -e "$musl" ] || musl=$root/build/musl/fn
+fn=${1:-$root/build/release/fn}
+static=${2:-$root/build/static/fn}
+musl=${3:-$musl}
+wasm=${4:-$root/build/cross-wasm32-wasi/fn.wasm}
+rounds=${ROUNDS:-5000}
+block=${BLOCK:-100}
+cc=${CC:-cc}
 
-for tool in hyperfine valgrind strace /usr/bin/time strip; do
+for tool in "$cc" valgrind strace strip; do
     command -v "$tool" >/dev/null ||
-        { echo "needs $tool (Debian: apt-get install hyperfine valgrind strace time)" >&2; exit 2; }
+        { echo "needs $tool (Debian: apt-get install gcc valgrind strace binutils)" >&2; exit 2; }
 done
-[ -x "$fn" ] || { echo "no program at $fn: build it first" >&2; exit 2; }
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+"$cc" -O2 -o "$tmp/spawn" "$root/bench/spawn.c"
 
-names=() commands=() sized=() # sized: the file whose size is shown, if not the program's
-add() { names+=("$1"); commands+=("$2"); sized+=("${3:-}"); }
-add "fn" "$(printf %q "$(realpath "$fn")")"
-[ -x "$static" ] && add "fn (static PIE)" "$(printf %q "$(realpath "$static")")"
-[ -x "$musl" ] && add "fn (musl static PIE)" "$(printf %q "$(realpath "$musl")")"
-if [ -f "$wasm" ] && command -v node >/dev/null && command -v wat2wasm >/dev/null; then
-    launcher=$(realpath "$(dirname "$0")/../packaging/wasi.mjs")
-    echo '(module (memory (export "memory") 1) (func (export "_start")))' >"$tmp/empty.wat"
-    wat2wasm -o "$tmp/empty.wasm" "$tmp/empty.wat"
-    add "fn.wasm (node)" "node $(printf %q "$launcher") $(printf %q "$(realpath "$wasm")")" "$wasm"
-    add "empty module (node)" "node $(printf %q "$launcher") $tmp/empty.wasm" "$tmp/empty.wasm"
+# A row is measured (its argv, quoted as a shell would) or skipped (its reason).
+names=() argvs=() skips=() sized=() # sized: the file whose size is shown, if not the program's
+add() { # NAME SIZED PROGRAM [ARG...]
+    names+=("$1") sized+=("$2") skips+=("")
+    argvs+=("$(printf '%q ' "$(realpath "$(command -v "$3")")" "${@:4}")")
+}
+skip() { names+=("$1") sized+=("") skips+=("$2") argvs+=(""); }
+add_build() { # NAME PATH HOW
+    if [ -x "$2" ]; then add "$1" "" "$2"; else skip "$1" "no ${2#"$root"/}: \`$3\`"; fi
+}
+
+if "$cc" -nostdlib -static -no-pie -Wl,-z,noseparate-code -Wl,--build-id=none \
+    -o "$tmp/floor" "$root/bench/floor.S" 2>"$tmp/floor.log"; then
+    add "floor: write and exit, no C library" "" "$tmp/floor"
+else
+    cat "$tmp/floor.log" >&2
+    skip "floor: write and exit, no C library" "bench/floor.S does not build for $(uname -m)"
 fi
-base=${#commands[@]} # the row that the ratios divide by
-add "/bin/true" "/bin/true"
-add "printf 'fn()'" "/usr/bin/printf 'fn()'"
-add "echo -n 'fn()'" "/bin/echo -n 'fn()'"
+first_fn=${#names[@]}
+if [ "$(uname -m)" = x86_64 ]; then
+    add_build "fn, shipped (musl static PIE)" "$musl" "cmake --workflow --preset musl"
+else
+    skip "fn, shipped (musl static PIE)" "built for x86_64"
+fi
+add_build "fn (glibc static PIE)" "$static" "cmake --workflow --preset static"
+add_build "fn (glibc dynamic)" "$fn" "cmake --workflow --preset release"
+if ! command -v node >/dev/null; then
+    skip "fn.wasm (node)" "no node"
+    skip "empty module (node)" "no node"
+else
+    launcher=$root/packaging/wasi.mjs
+    if [ -f "$wasm" ]; then
+        add "fn.wasm (node)" "$wasm" node "$launcher" "$(realpath "$wasm")"
+    else
+        skip "fn.wasm (node)" \
+            "no ${wasm#"$root"/}: \`FN_TARGET=wasm32-wasi cmake --workflow --preset cross\`"
+    fi
+    if command -v wat2wasm >/dev/null; then
+        echo '(module (memory (export "memory") 1) (func (export "_start")))' >"$tmp/empty.wat"
+        wat2wasm -o "$tmp/empty.wasm" "$tmp/empty.wat"
+        add "empty module (node)" "$tmp/empty.wasm" node "$launcher" "$tmp/empty.wasm"
+    else
+        skip "empty module (node)" "no wat2wasm (Debian: wabt)"
+    fi
+fi
+last_fn=${#names[@]} # rows from first_fn to here are fn's: their writes are shown
+add "/bin/true" "" /bin/true
+add "printf 'fn()'" "" /usr/bin/printf 'fn()'
+add "echo -n 'fn()'" "" /bin/echo -n 'fn()'
+if command -v busybox >/dev/null; then
+    add "busybox printf 'fn()'" "" busybox printf 'fn()'
+else
+    skip "busybox printf 'fn()'" "no busybox (Debian: busybox-static)"
+fi
 
-# Every program in one hyperfine run, so that they share the machine's state of the moment.
-hyperfine -N --style none --warmup 300 --runs "$runs" --export-csv "$tmp/wall.csv" \
-    "${commands[@]}" >/dev/null
+# The spawner divides by its first program: the floor, or /bin/true where there is none.
+measured=()
+for i in "${!names[@]}"; do [ -n "${skips[i]}" ] || measured+=("$i"); done
+base=0
+[ -z "${skips[0]}" ] || base=$last_fn # /bin/true's row
+order=("$base")
+for i in "${measured[@]}"; do [ "$i" = "$base" ] || order+=("$i"); done
 
-# Rows in the order of the commands: the mean wall time is the second column.
-mapfile -t wall < <(tail -n +2 "$tmp/wall.csv" | cut -d, -f2)
+load_start=$(cut -d' ' -f1 /proc/loadavg)
+spawn_args=()
+for i in "${order[@]}"; do
+    eval "argv=(${argvs[i]})"
+    spawn_args+=("${argv[@]}" --)
+done
+"$tmp/spawn" "$rounds" "$block" "${spawn_args[@]:0:${#spawn_args[@]}-1}" >"$tmp/times"
+load_end=$(cut -d' ' -f1 /proc/loadavg)
+times=()
+for k in "${!order[@]}"; do times[order[k]]=$(sed -n "$((k + 1))p" "$tmp/times"); done
 
-instr=() calls=() writes=() rss=() size=()
-for i in "${!commands[@]}"; do
-    eval "argv=(${commands[$i]})" # the commands above are ours, quoted as a shell would
-    instr[i]=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "${argv[@]}" \
-        2>&1 >/dev/null | awk '/Collected/ { print $NF }')
-    strace -f -c -o "$tmp/calls" "${argv[@]}" >/dev/null
+# Debian's valgrind is a script that adds LD_LIBRARY_PATH, which the loader would search: its
+# binary is run where there is one, and adds only LD_PRELOAD of its own library.
+valgrind=$(command -v valgrind.bin || command -v valgrind)
+instructions() { # PROGRAM [ARG...], in the environment given by the array vars
+    env -i "${vars[@]}" "$valgrind" --tool=callgrind --callgrind-out-file=/dev/null "$@" \
+        2>&1 >/dev/null | awk '/Collected/ { print $NF }'
+}
+vars=()
+instr=() calls=() writes=() size=()
+for i in "${measured[@]}"; do
+    eval "argv=(${argvs[i]})"
+    instr[i]=$(instructions "${argv[@]}")
+    env -i "$(command -v strace)" -f -c -o "$tmp/calls" "${argv[@]}" >/dev/null
     calls[i]=$(awk '$NF == "total" { print $4 }' "$tmp/calls")
-    strace -f -e trace=write,writev -o "$tmp/writes$i" "${argv[@]}" >/dev/null
+    env -i "$(command -v strace)" -f -e trace=write,writev -o "$tmp/writes$i" "${argv[@]}" >/dev/null
     writes[i]=$(grep -cE '^[0-9]* *writev?\(1, ' "$tmp/writes$i" || true)
-    /usr/bin/time -f %M -o "$tmp/rss" "${argv[@]}" >/dev/null
-    rss[i]=$(cat "$tmp/rss")
     if [ -n "${sized[i]}" ]; then
         size[i]=$(stat -c %s "${sized[i]}")
     else
-        strip -o "$tmp/stripped" "$(command -v "${argv[0]}")"
+        strip -o "$tmp/stripped" "${argv[0]}"
         size[i]=$(stat -c %s "$tmp/stripped")
     fi
 done
 
-echo "$(date -u +%Y-%m-%d), $(nproc) cores, $(uname -m), $runs runs each"
+cpu=$(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1)
+echo "$(date -u +%Y-%m-%d), ${cpu:-$(uname -m)}, $(nproc) cores, Linux $(uname -r) $(uname -m);" \
+    "load $load_start at the start, $load_end at the end; $rounds rounds in blocks of $block"
+versions=$(getconf GNU_LIBC_VERSION 2>/dev/null || true)
+versions+=", coreutils $(/usr/bin/printf --version | awk 'NR == 1 { print $NF }')"
+command -v busybox >/dev/null && versions+=", BusyBox $(busybox | awk 'NR == 1 { print $2 }')"
+command -v node >/dev/null && versions+=", Node.js $(node --version)"
+echo "(${versions#, })"
 echo
-echo "| program | wall mean | × true | instructions | × true | syscalls | writes to fd 1 | peak RSS | stripped |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
-for i in "${!commands[@]}"; do
-    awk -v name="${names[i]}" -v w="${wall[i]}" -v wb="${wall[base]}" \
-        -v n="${instr[i]}" -v nb="${instr[base]}" -v s="${calls[i]}" -v o="${writes[i]}" \
-        -v r="${rss[i]}" -v z="${size[i]}" 'BEGIN {
-            printf "| %s | %.0f µs | %.2f | %d | %.3f | %d | %d | %d KiB | %.1f KiB |\n",
-                name, w * 1e6, w / wb, n, n / nb, s, o, r, z / 1024
+echo "| program | wall × ${names[base]%%:*} | CPU × ${names[base]%%:*} | wall | CPU | instructions | syscalls | writes to fd 1 | peak RSS | faults | stripped |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+for i in "${!names[@]}"; do
+    if [ -n "${skips[i]}" ]; then
+        echo "| ${names[i]} | skipped: ${skips[i]} | | | | | | | | | |"
+        continue
+    fi
+    awk -v name="${names[i]}" -v t="${times[i]}" -v n="${instr[i]}" -v s="${calls[i]}" \
+        -v o="${writes[i]}" -v z="${size[i]}" '
+        function ratio(x) { return sprintf(x >= 100 ? "%.0f" : x >= 10 ? "%.1f" : "%.2f", x) }
+        function spread(m, lo, hi) { return ratio(m) " (" ratio(lo) "–" ratio(hi) ")" }
+        function time(us) { return us >= 1000 ? sprintf("%.1f ms", us / 1000) : sprintf("%.0f µs", us) }
+        function bytes(n) { return n >= 1024 ? sprintf("%.1f KiB", n / 1024) : n " B" }
+        BEGIN {
+            split(t, f, " ")
+            printf "| %s | %s | %s | %s | %s | %d | %d | %d | %d KiB | %d | %s |\n", name,
+                spread(f[2], f[3], f[4]), spread(f[6], f[7], f[8]), time(f[1]), time(f[5]),
+                n, s, o, f[9], f[10], bytes(z)
         }'
 done
+
+# The environment's share, measured once for each of fn's native programs: the instructions
+# with 100 variables of 32 bytes against none.
 echo
-for ((i = 0; i < base; i++)); do
-    [ "${names[i]}" != "empty module (node)" ] || continue
-    echo "${names[i]}: its writes"
-    sed -nE 's/^[0-9]* *(writev?\(.*)/    \1/p' "$tmp/writes$i"
+for ((i = first_fn; i < last_fn; i++)); do
+    if [ -z "${skips[i]}" ] && [ -z "${sized[i]}" ]; then
+        eval "argv=(${argvs[i]})"
+        vars=()
+        none=$(instructions "${argv[@]}")
+        for v in $(seq 100); do vars+=("$(printf 'VAR%03d=%028d' "$v" 0)"); done
+        echo "- ${names[i]}: $((($(instructions "${argv[@]}") - none) / 100)) instructions more" \
+            "for each variable"
+    fi
+done
+for ((i = first_fn; i < last_fn; i++)); do
+    if [ -z "${skips[i]}" ] && [ "${names[i]}" != "empty module (node)" ]; then
+        echo
+        echo "${names[i]}: its writes to standard output"
+        echo
+        sed -nE 's/^[0-9]* *(writev?\(1, .*)/    \1/p' "$tmp/writes$i"
+    fi
 done
