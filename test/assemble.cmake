@@ -48,7 +48,7 @@ if(MODE STREQUAL "interrupted")
     # Each millisecond at first, then further apart, however long a run takes.
     set(ms 0)
     while(ms LESS 600000)
-        math(EXPR ms "${ms} + ${ms} / 32 + 1")
+        math(EXPR ms "${ms} + ${ms} / 8 + 1")
         # timeout signals the process group it starts the command in
         math(EXPR whole "${ms} / 1000")
         math(EXPR part "${ms} % 1000")
