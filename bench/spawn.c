@@ -137,18 +137,28 @@ static void memory_run(char* const* argv, double* hwm, double* faulted)
     if (pid == 0) {
         dup2(null_fd, 0);
         dup2(null_fd, 1);
-        if (ptrace(PTRACE_TRACEME, 0, NULL, NULL) != 0)
-            die("ptrace");
+        // The child leaves by _exit: exit would flush the parent's copied stdio buffers.
+        if (ptrace(PTRACE_TRACEME, 0, NULL, NULL) != 0) {
+            perror("ptrace");
+            _exit(127);
+        }
         raise(SIGSTOP); // lets the parent set its options before the exec
         execve(argv[0], argv, empty_env);
-        die(argv[0]);
+        perror(argv[0]);
+        _exit(127);
     }
     int status;
-    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
+    if (waitpid(pid, &status, 0) != pid)
         die("waitpid");
+    if (!WIFSTOPPED(status)) {
+        fprintf(stderr, "spawn: %s could not be traced (status %#x)\n", argv[0], status);
+        exit(2);
+    }
     if (ptrace(PTRACE_SETOPTIONS, pid, NULL,
-               (void*)(PTRACE_O_TRACEEXEC | PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL)) != 0)
+               (void*)(PTRACE_O_TRACEEXEC | PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL)) != 0) {
+        kill(pid, SIGKILL);
         die("ptrace");
+    }
     double at_exec = -1, at_exit = -1;
     int signal = 0;
     for (;;) {
@@ -234,7 +244,7 @@ int main(int argc, char** argv)
     for (size_t p = 0; p < n; p++)
         order[p] = p;
     for (long r = -warmup_rounds; r < rounds; r++) {
-        if (r % (long)n == 0)
+        if ((r + warmup_rounds) % (long)n == 0) // at the start of each full rotation
             for (size_t p = n - 1; p > 0; p--) {
                 size_t q = next_random() % (p + 1), t = order[p];
                 order[p] = order[q];

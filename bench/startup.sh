@@ -167,7 +167,7 @@ for i in "${!names[@]}"; do
 done
 
 # The environment's share, measured once for each of fn's native programs: the instructions
-# with 100 variables of 32 bytes against none.
+# with 100 variables of 35 bytes against none.
 echo
 for ((i = first_fn; i < last_fn; i++)); do
     if [ -z "${skips[i]}" ] && [ -z "${sized[i]}" ]; then
