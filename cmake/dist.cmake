@@ -9,6 +9,8 @@
 
 include(targets)
 include(json)
+include(repositories)
+include(signing)
 find_package(Git QUIET)
 
 set(dist_dir ${PROJECT_SOURCE_DIR}/build/dist)
@@ -96,6 +98,9 @@ set(fixed ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch} TZ=UTC LC_ALL=C
 # source annotation is where the published sources are; fn has no home page yet.
 set(FN_SOURCE_URL "https://example.org/fn" CACHE STRING
     "Where the sources are published, for the container image's source annotation")
+# Where build/dist is published, as it is: its repositories' address, in fn.sources and fn.repo.
+set(FN_REPO_URL "${FN_SOURCE_URL}/packages" CACHE STRING
+    "Where the release's folder is published, which its package repositories are named by")
 
 # The release's manifest (cmake/scripts/manifest.cmake) describes each artifact once: what each
 # target's build packed, as it recorded it, and the release's own files, listed here, which have
@@ -147,7 +152,7 @@ foreach(target IN LISTS fn_targets)
                 --config Release
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${packs}/${target}
         COMMAND ${fixed} ${CMAKE_CPACK_COMMAND} --config ${build}/CPackConfig.cmake -C Release
-                -B ${packs}/${target}
+                -B ${packs}/${target} ${sign_rpm}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
         COMMENT "Building and packing fn for ${target}"
         VERBATIM)
@@ -174,21 +179,41 @@ find_program(fn_dist_dpkg-deb dpkg-deb)
 set(tools ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${packed_by} ${fn_dist_gzip} ${fn_dist_tar}
           ${fn_dist_dpkg-deb})
 
-set(signing_key "$ENV{FN_SIGNING_KEY}")
+# The keys, one or more (while one replaces another), by fingerprint, apart by spaces or commas.
+string(REGEX REPLACE "[ ,;]+" ";" signing_keys "$ENV{FN_SIGNING_KEY}")
+list(REMOVE_ITEM signing_keys "")
 set(sign "")
-if(signing_key)
+set(sign_rpm "")
+if(signing_keys)
     find_program(GPG gpg)
-    if(NOT GPG)
-        message(FATAL_ERROR "FN_SIGNING_KEY is set, but gpg is missing; on Debian: "
-                            "apt-get install gpg")
+    find_program(RPMSIGN rpmsign)
+    if(NOT GPG OR NOT RPMSIGN)
+        message(FATAL_ERROR "FN_SIGNING_KEY is set, but gpg or rpmsign is missing; on Debian: "
+                            "apt-get install gpg rpm")
     endif()
-    message(STATUS "The release is signed by ${signing_key}")
-    set(sign -DGPG=${GPG} -DKEY=${signing_key})
+    fn_signing_keys(${GPG} "${signing_keys}" signing_time ${epoch})
+    list(JOIN signing_keys "," keys) # one argument of a command
+    message(STATUS "The release is signed by ${keys}")
+    set(sign -DGPG=${GPG} -DKEYS=${keys} -DTIME=${signing_time})
+    set(sign_rpm -D CPACK_FN_GPG=${GPG} -D CPACK_FN_RPMSIGN=${RPMSIGN}
+                 -D CPACK_FN_SIGNING_KEYS=${keys} -D CPACK_FN_SIGNING_TIME=${signing_time})
     artifact(${source}.asc signature)
     artifact(SHA256SUMS.asc signature)
 else()
     message(STATUS "The release is not signed: FN_SIGNING_KEY names no key")
 endif()
+# The repositories, and what users install once to use them.
+fn_repository_files(repository_files repository_signatures ${version} "${signing_keys}")
+foreach(file IN LISTS repository_files)
+    if(file MATCHES "^fn-archive-keyring")
+        artifact(${file} keyring)
+    else()
+        artifact(${file} repository)
+    endif()
+endforeach()
+foreach(file IN LISTS repository_signatures)
+    artifact(${file} signature)
+endforeach()
 set(release ${PROJECT_BINARY_DIR}/release.json)
 set(release_files ${PROJECT_BINARY_DIR}/release-files.json)
 file(CONFIGURE OUTPUT ${release_files} CONTENT "${wide}\n")
@@ -198,6 +223,10 @@ add_custom_target(dist
             -P ${PROJECT_SOURCE_DIR}/cmake/scripts/manifest.cmake
     COMMAND ${fixed} ${GIT_EXECUTABLE} -c tar.umask=0022 archive --format=tar.gz
             --prefix=fn-${version}/ -o ${packs}/${source} HEAD
+    COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs}
+            -DURL=${FN_REPO_URL} ${sign} -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+            "-DCONTACT=${CPACK_PACKAGE_CONTACT}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/scripts/repositories.cmake
     COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs}
             -DWORK=${packs}/image -DLICENSE=${CPACK_FN_LICENSE}
             -DSOURCE_URL=${FN_SOURCE_URL} "-DDESCRIPTION=${PROJECT_DESCRIPTION}"

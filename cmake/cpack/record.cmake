@@ -11,6 +11,7 @@
 
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../signing.cmake)
 
 set(build "${CPACK_FN_BUILD}")
 set(program "{}")
@@ -95,6 +96,12 @@ foreach(path IN LISTS CPACK_PACKAGE_FILES)
     endforeach()
     if(NOT format)
         message(FATAL_ERROR "cpack made ${file}, which no format of formats.txt names")
+    endif()
+    # A signed release's .rpm is signed inside, as dnf and zypper check it: what is packed is
+    # then the signed file.
+    if(format STREQUAL "rpm" AND CPACK_FN_SIGNING_KEYS)
+        fn_sign_rpm(${CPACK_FN_RPMSIGN} ${CPACK_FN_GPG} ${CPACK_FN_SIGNING_KEYS}
+                    ${CPACK_FN_SIGNING_TIME} "${path}")
     endif()
     set(entry "{}")
     fn_json_set_string(entry file "${file}")

@@ -2,25 +2,27 @@
 # SPDX-License-Identifier: MIT
 
 # Puts the release in DIR: every file of the manifest, those that PACKS holds and the signatures
-# it names, made by KEY, and nothing else, with the one of format "sums" listing the others as
-# `sha256sum -c` reads (UNSIGNED: the files alone, without a key). DIR is removed first and the
+# it names, made by each of KEYS at TIME (cmake/signing.cmake), and nothing else, with the one
+# of format "sums" listing the others as `sha256sum -c` reads (UNSIGNED: the files alone,
+# without a key). DIR is removed first and the
 # release assembled beside it, in DIR.partial, which is renamed to DIR once whole: a run that
 # fails or is stopped leaves no DIR, only what says it is partial.
 # Each file is written under a temporary name and renamed, and is readable by all, whatever the
 # umask. With GIT and SOURCE, a work tree changed since the release's build began stops it first.
-#   cmake -DMANIFEST=release.json -DPACKS=... -DDIR=... [-DGPG=... -DKEY=... | -DUNSIGNED=ON]
-#         [-DGIT=... -DSOURCE=...] -P assemble.cmake
+#   cmake -DMANIFEST=release.json -DPACKS=... -DDIR=...
+#         [-DGPG=... -DKEYS=... -DTIME=... | -DUNSIGNED=ON] [-DGIT=... -DSOURCE=...] -P assemble.cmake
 
 cmake_policy(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../signing.cmake)
 file(READ "${MANIFEST}" manifest)
 fn_manifest_file(sums "${manifest}" sums)
 fn_manifest_artifacts(copied "${manifest}" NOT sums signature)
 fn_manifest_artifacts(signatures "${manifest}" signature)
-if(signatures AND NOT KEY)
+if(signatures AND NOT KEYS)
     if(NOT UNSIGNED)
-        message(FATAL_ERROR "${MANIFEST} names signatures, and no KEY is given to make them")
+        message(FATAL_ERROR "${MANIFEST} names signatures, and no KEYS are given to make them")
     endif()
     set(signatures "")
 endif()
@@ -35,15 +37,17 @@ function(publish name)
     file(CHMOD "${partial}/${name}.tmp" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     file(RENAME "${partial}/${name}.tmp" "${partial}/${name}")
 endfunction()
-# sign(NAME): NAME.asc, NAME's detached signature by KEY.
-function(sign name)
-    execute_process(COMMAND ${GPG} --batch --yes --local-user ${KEY} --armor --detach-sign
-                            --output "${partial}/${name}.asc.tmp" "${partial}/${name}"
-                    RESULT_VARIABLE failed)
-    if(failed)
-        message(FATAL_ERROR "gpg could not sign ${name} with ${KEY} (above)")
+# sign(SIGNATURE): the signature SIGNATURE, of the file it is named for: InRelease of the Release
+# beside it, any other of its name without its suffix (.asc, .sig, .gpg).
+function(sign signature)
+    if(signature MATCHES "(^|/)InRelease$")
+        string(REGEX REPLACE "InRelease$" "Release" signed "${signature}")
+    else()
+        string(REGEX REPLACE "\\.[a-z]+$" "" signed "${signature}")
     endif()
-    publish("${name}.asc")
+    fn_sign("${GPG}" "${KEYS}" "${TIME}" "${partial}/${signed}" "${signature}"
+            "${partial}/${signature}.tmp")
+    publish("${signature}")
 endfunction()
 
 # Every file but the sums and the signatures, copied; then what the manifest has signed, the
@@ -51,6 +55,8 @@ endfunction()
 set(listed "")
 foreach(i IN LISTS copied)
     string(JSON file GET "${manifest}" artifacts ${i} file)
+    get_filename_component(dir "${partial}/${file}" DIRECTORY)
+    file(MAKE_DIRECTORY "${dir}")
     file(COPY_FILE "${PACKS}/${file}" "${partial}/${file}.tmp")
     publish("${file}")
     list(APPEND listed "${file}")
@@ -58,11 +64,10 @@ endforeach()
 set(sign_sums OFF)
 foreach(i IN LISTS signatures)
     string(JSON signature GET "${manifest}" artifacts ${i} file)
-    string(REGEX REPLACE "\\.asc$" "" signed "${signature}")
-    if(signed STREQUAL sums)
+    if(signature STREQUAL "${sums}.asc")
         set(sign_sums ON)
     else()
-        sign("${signed}")
+        sign("${signature}")
         list(APPEND listed "${signature}")
     endif()
 endforeach()
@@ -75,8 +80,17 @@ endforeach()
 file(WRITE "${partial}/${sums}.tmp" "${listing}")
 publish("${sums}")
 if(sign_sums)
-    sign("${sums}")
+    sign("${sums}.asc")
 endif()
+
+# The folders too are readable by all.
+file(GLOB_RECURSE folders LIST_DIRECTORIES true "${partial}/*")
+foreach(folder IN LISTS folders)
+    if(IS_DIRECTORY "${folder}")
+        file(CHMOD "${folder}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                               GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    endif()
+endforeach()
 
 if(GIT)
     include(${CMAKE_CURRENT_LIST_DIR}/unchanged-tree.cmake)

@@ -19,7 +19,7 @@ fn_manifest_file(OUT "${manifest}" buildinfo)
 set(OUT "${PACKS}/${OUT}")
 
 # What is listed: the release, and its SBOM, but not what lists or signs it.
-fn_manifest_artifacts(listed "${manifest}" NOT buildinfo sums signature)
+fn_manifest_artifacts(listed "${manifest}" NOT buildinfo sums signature repository)
 set(FILES "")
 set(programs ${TOOLS})
 set(packages "")

@@ -48,7 +48,7 @@ string(JSON bom SET "${bom}" components "[]")
 string(JSON bom SET "${bom}" dependencies "[]")
 
 # Everything the release is made of, but what describes it.
-fn_manifest_artifacts(described "${manifest}" NOT sbom buildinfo sums signature)
+fn_manifest_artifacts(described "${manifest}" NOT sbom buildinfo sums signature repository)
 set(index 0)
 foreach(i IN LISTS described)
     string(JSON name GET "${manifest}" artifacts ${i} file)
