@@ -3,11 +3,12 @@
 
 # The release's tests of each artifact, added when ctest starts, from the manifest the release's
 # build wrote: included by the file release.cmake generates, which sets CMAKE_COMMAND, manifest,
-# dist, work, tests, version, image, skopeo, runner and native (this machine's Debian
-# architecture). Where no release was
-# made, there is no manifest, and only release_files runs, to fail.
+# dist, work, packs (where the targets' builds packed), tests, version, image, skopeo, runner
+# and native (this machine's Debian architecture). Where no release was made, there is no
+# manifest, and only release_files runs, to fail.
 #   release_runs_FILE        every artifact that holds a program, as a user unpacks it: the
 #                            notices its kind must carry, and the whole process suite
+#   release_signed_FILE      every .rpm, signed: its build's package but for the signature
 #   release_installs_FILE    every package installed as its users install it, and this machine's
 #                            .deb in Debian 11 too
 #   release_image_PLATFORM   each platform of the image: its program and notices
@@ -19,6 +20,11 @@ include(${tests}/../cmake/targets.cmake)
 include(${tests}/../cmake/json.cmake)
 include(${tests}/../cmake/musl-version.cmake)
 file(READ "${manifest}" release)
+fn_manifest_artifacts(signatures "${release}" signature)
+set(signed OFF)
+if(signatures)
+    set(signed ON)
+endif()
 file(MAKE_DIRECTORY "${work}/records")
 
 # The notices a program of each kind must carry, as NOTICE=the file whose text it is: those of
@@ -68,6 +74,15 @@ foreach(artifact IN LISTS artifacts)
         fn_package_test(release_installs_${file} ${dist}/${file} ${format} ${target} ${record}
                         ${work}/installed-${file})
         list(APPEND added release_installs_${file})
+    endif()
+    # Signed, an .rpm is the package its build packed but for its signature.
+    if(format STREQUAL "rpm" AND NOT signed)
+        fn_skipped_test(release_signed_${file} "a signed release (FN_SIGNING_KEY)")
+        list(APPEND added release_signed_${file})
+    elseif(format STREQUAL "rpm")
+        release_test(release_signed_${file} ${CMAKE_COMMAND} -DSIGNED=${dist}/${file}
+                     -DUNSIGNED=${packs}/${target}/_CPack_Packages/Linux/RPM/RPMS/${file}
+                     -P ${tests}/rpm-signature.cmake)
     endif()
     if(format STREQUAL "deb" AND fn_target_${target}_deb STREQUAL native)
         fn_bullseye_test(release_installs_${file}_bullseye ${dist}/${file})

@@ -2,11 +2,11 @@
 # SPDX-License-Identifier: MIT
 
 # Makes the release once more, from a clone at another path, later, under another umask, time
-# zone, locale and host name, by another user (when root can be one), without SOURCE_DATE_EPOCH
-# and signed with a key made for it, and fails unless the signatures verify with gpgv (and not
-# for a changed SHA256SUMS) and every other file is the same as in DIST, byte for byte;
-# diffoscope, where installed, shows what differs. The key is made in FN_TEST_GNUPGHOME, which
-# with-gnupg.sh gives and removes: never in a home of the user's.
+# zone, locale and host name, by another user (when root can be one), without SOURCE_DATE_EPOCH,
+# signed as DIST is, and fails unless every file, signatures included, is the same as in DIST,
+# byte for byte, and the signatures verify with gpgv (and not for a changed SHA256SUMS);
+# diffoscope, where installed, shows what differs. The keys are copied into FN_TEST_GNUPGHOME,
+# which with-gnupg.sh gives and removes, for the other user: they must need no passphrase.
 #   with-gnupg.sh cmake -DSOURCE=... -DDIST=... -DWORK=... [-DDIFFOSCOPE=...] -P release-twice.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
@@ -47,31 +47,33 @@ set(other_locale C.UTF-8)
 if("$ENV{LC_ALL}$ENV{LANG}" MATCHES "UTF-8")
     set(other_locale POSIX)
 endif()
-# This release is signed, with a key made for it alone; the first one is not.
-find_program(GPG gpg)
+# Signed as the first was: with the same keys (FN_SIGNING_KEY, from GNUPGHOME), copied into a
+# home of the test's own, which the other user can read. Their signatures are made at the
+# release's time and are deterministic, so they too must be the same.
 find_program(GPGV gpgv)
 set(signing "")
 set(gnupg "$ENV{FN_TEST_GNUPGHOME}")
-if(GPG AND GPGV AND gnupg)
-    set(gpg ${CMAKE_COMMAND} -E env GNUPGHOME=${gnupg} ${GPG} --batch --quiet)
-    execute_process(COMMAND ${gpg} --pinentry-mode loopback --passphrase ""
-                            --quick-generate-key "fn release test <release-test@fn.invalid>"
-                            ed25519 sign 1d
-                    COMMAND_ERROR_IS_FATAL ANY ERROR_QUIET)
-    execute_process(COMMAND ${gpg} --with-colons --list-secret-keys
-                    OUTPUT_VARIABLE keys COMMAND_ERROR_IS_FATAL ANY)
-    string(REGEX MATCH "\nfpr:+([0-9A-F]+):" fpr "${keys}")
-    set(fpr ${CMAKE_MATCH_1})
-    execute_process(COMMAND ${gpg} --output "${WORK}/key.gpg" --export ${fpr}
-                    COMMAND_ERROR_IS_FATAL ANY)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env GNUPGHOME=${gnupg} gpgconf --kill all)
-    set(signing GNUPGHOME=${gnupg} FN_SIGNING_KEY=${fpr})
+if(EXISTS "${DIST}/SHA256SUMS.asc")
+    set(home "$ENV{GNUPGHOME}")
+    if(NOT home)
+        set(home "$ENV{HOME}/.gnupg")
+    endif()
+    if("$ENV{FN_SIGNING_KEY}" STREQUAL "" OR NOT gnupg OR NOT GPGV)
+        message(FATAL_ERROR "${DIST} is signed: making it again needs gpgv, FN_SIGNING_KEY and "
+                            "GNUPGHOME as when it was made, and FN_TEST_GNUPGHOME (with-gnupg.sh)")
+    endif()
+    foreach(item pubring.kbx pubring.gpg private-keys-v1.d trustdb.gpg)
+        if(EXISTS "${home}/${item}")
+            file(COPY "${home}/${item}" DESTINATION "${gnupg}")
+        endif()
+    endforeach()
+    set(signing GNUPGHOME=${gnupg} "FN_SIGNING_KEY=$ENV{FN_SIGNING_KEY}")
 else()
-    message(STATUS "No gpg and gpgv, or no FN_TEST_GNUPGHOME: this release is not signed")
+    message(STATUS "${DIST} is not signed, nor is this release")
 endif()
 
 set(steps "umask ${other_umask} && cmake --preset dist && cmake --build --preset dist")
-set(command env -u SOURCE_DATE_EPOCH HOME=${place} TZ=${other_tz} LC_ALL=${other_locale} ${signing}
+set(command env -u SOURCE_DATE_EPOCH -u GNUPGHOME -u FN_SIGNING_KEY HOME=${place} TZ=${other_tz} LC_ALL=${other_locale} ${signing}
             sh -c "${steps}")
 # A host name of its own needs a namespace of its own, and another user needs root too.
 set(user "")
@@ -88,52 +90,13 @@ execute_process(COMMAND ${command} WORKING_DIRECTORY "${clone}" COMMAND_ERROR_IS
                 OUTPUT_QUIET)
 
 set(again "${clone}/build/dist")
-if(signing)
-    # Each signature verifies against the key alone, and a changed SHA256SUMS does not.
-    fn_glob_escape(glob "${again}")
-    file(GLOB signatures "${glob}/*.asc")
-    list(TRANSFORM signatures REPLACE "\\.asc$" "")
-    list(LENGTH signatures count)
-    if(NOT count EQUAL 2)
-        message(FATAL_ERROR "The signed release holds ${count} signatures, not 2")
-    endif()
-    foreach(signed IN LISTS signatures)
-        execute_process(COMMAND ${GPGV} --keyring "${WORK}/key.gpg" "${signed}.asc" "${signed}"
-                        RESULT_VARIABLE bad OUTPUT_QUIET ERROR_VARIABLE said)
-        if(bad)
-            message(FATAL_ERROR "${signed}.asc does not verify:\n${said}")
-        endif()
-    endforeach()
-    file(READ "${again}/SHA256SUMS" sums)
-    file(WRITE "${WORK}/SHA256SUMS" "${sums}${sums}")
-    execute_process(COMMAND ${GPGV} --keyring "${WORK}/key.gpg" "${again}/SHA256SUMS.asc"
-                            "${WORK}/SHA256SUMS"
-                    RESULT_VARIABLE bad OUTPUT_QUIET ERROR_QUIET)
-    if(NOT bad)
-        message(FATAL_ERROR "A changed SHA256SUMS verifies against SHA256SUMS.asc")
-    endif()
-    message(STATUS "Both signatures verify with gpgv, and a changed SHA256SUMS does not")
-endif()
-
-# Every file but the signatures is the same; SHA256SUMS is compared without their lines.
-set(kept "")
-foreach(dir "${DIST}" "${again}")
-    file(STRINGS "${dir}/SHA256SUMS" sums)
-    list(FILTER sums EXCLUDE REGEX "\\.asc$")
-    string(SHA256 sums "${sums}")
-    list(APPEND kept ${sums})
-endforeach()
-list(GET kept 0 a)
-list(GET kept 1 b)
-if(NOT a STREQUAL b)
-    list(APPEND differ SHA256SUMS)
-endif()
+# Every file is the same, byte for byte, signatures included.
 fn_glob_escape(glob "${DIST}")
-file(GLOB first RELATIVE "${DIST}" "${glob}/*")
+file(GLOB_RECURSE first RELATIVE "${DIST}" "${glob}/*")
 fn_glob_escape(glob "${again}")
-file(GLOB second RELATIVE "${again}" "${glob}/*")
-list(FILTER first EXCLUDE REGEX "\\.asc$|^SHA256SUMS$")
-list(FILTER second EXCLUDE REGEX "\\.asc$|^SHA256SUMS$")
+file(GLOB_RECURSE second RELATIVE "${again}" "${glob}/*")
+list(SORT first)
+list(SORT second)
 if(NOT first STREQUAL second)
     message(FATAL_ERROR "The releases hold different files:\n  [${first}]\n  [${second}]")
 endif()
@@ -151,7 +114,35 @@ if(differ)
     message(FATAL_ERROR "Made twice, these differ: ${differ}")
 endif()
 list(LENGTH first count)
-message(STATUS "SHA256SUMS and all ${count} files it lists are the same, signatures aside")
+message(STATUS "All ${count} files are the same")
+
+if(signing MATCHES "GNUPGHOME")
+    # Each detached signature verifies against the release's keyring, and a changed SHA256SUMS
+    # does not.
+    set(keyring "${again}/fn-archive-keyring.pgp")
+    set(checked 0)
+    foreach(name IN LISTS first)
+        if(name MATCHES "^(.*)\\.(asc|sig|gpg)$" AND NOT name MATCHES "^fn-archive-keyring")
+            execute_process(COMMAND ${GPGV} --keyring "${keyring}" "${again}/${name}"
+                                    "${again}/${CMAKE_MATCH_1}"
+                            RESULT_VARIABLE bad OUTPUT_QUIET ERROR_VARIABLE said)
+            if(bad)
+                message(FATAL_ERROR "${name} does not verify:\n${said}")
+            endif()
+            math(EXPR checked "${checked} + 1")
+        endif()
+    endforeach()
+    file(READ "${again}/SHA256SUMS" sums)
+    file(WRITE "${WORK}/SHA256SUMS" "${sums}${sums}")
+    execute_process(COMMAND ${GPGV} --keyring "${keyring}" "${again}/SHA256SUMS.asc"
+                            "${WORK}/SHA256SUMS"
+                    RESULT_VARIABLE bad OUTPUT_QUIET ERROR_QUIET)
+    if(NOT bad)
+        message(FATAL_ERROR "A changed SHA256SUMS verifies against SHA256SUMS.asc")
+    endif()
+    message(STATUS "All ${checked} detached signatures verify with gpgv, and a changed "
+                   "SHA256SUMS does not")
+endif()
 if(NOT place STREQUAL WORK)
     file(REMOVE_RECURSE "${place}")
 endif()

@@ -12,6 +12,7 @@ set(work ${PROJECT_BINARY_DIR}/release-tests)
 set(version ${PROJECT_VERSION})
 set(dist_dir ${PROJECT_SOURCE_DIR}/build/dist)
 set(manifest ${PROJECT_BINARY_DIR}/release.json)
+set(packs ${PROJECT_BINARY_DIR}/packs)
 include(${PROJECT_SOURCE_DIR}/cmake/targets.cmake)
 
 # build/dist holds exactly the files of the manifest, SHA256SUMS lists every other one, and every
@@ -40,6 +41,7 @@ set(CMAKE_COMMAND [[@CMAKE_COMMAND@]])
 set(manifest [[@manifest@]])
 set(dist [[@dist_dir@]])
 set(work [[@work@]])
+set(packs [[@packs@]])
 set(tests [[@tests@]])
 set(version [[@version@]])
 set(image [[@image@]])
@@ -114,6 +116,15 @@ foreach(mode interrupted full edited)
                      -P ${tests}/assemble.cmake)
     fn_skippable(release_assembly_${mode})
 endforeach()
+
+# The signing keys' check, with keys made to be refused.
+add_test(NAME release_signing_keys
+         COMMAND sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DWORK=${work}/signing-keys
+                 -P ${tests}/signing-keys.cmake)
+fn_skippable(release_signing_keys)
+
+# The repositories, as their clients take them.
+include(${tests}/repositories.cmake)
 
 find_program(DIFFOSCOPE diffoscope)
 add_test(NAME release_reproducible
