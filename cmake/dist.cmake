@@ -125,6 +125,26 @@ function(artifact file format)
     set(wide_count ${count} PARENT_SCOPE)
 endfunction()
 
+# The keys, one or more (while one replaces another), by fingerprint, apart by spaces or commas.
+string(REGEX REPLACE "[ ,;]+" ";" signing_keys "$ENV{FN_SIGNING_KEY}")
+list(REMOVE_ITEM signing_keys "")
+set(sign "")
+set(sign_rpm "")
+if(signing_keys)
+    find_program(GPG gpg)
+    find_program(RPMSIGN rpmsign)
+    if(NOT GPG OR NOT RPMSIGN)
+        message(FATAL_ERROR "FN_SIGNING_KEY is set, but gpg or rpmsign is missing; on Debian: "
+                            "apt-get install gpg rpm")
+    endif()
+    fn_signing_keys(${GPG} "${signing_keys}" signing_time ${epoch})
+    list(JOIN signing_keys "," keys) # one argument of a command
+    message(STATUS "The release is signed by ${keys}")
+    set(sign -DGPG=${GPG} -DKEYS=${keys} -DTIME=${signing_time})
+    set(sign_rpm -D CPACK_FN_GPG=${GPG} -D CPACK_FN_RPMSIGN=${RPMSIGN}
+                 -D CPACK_FN_SIGNING_KEYS=${keys} -D CPACK_FN_SIGNING_TIME=${signing_time})
+endif()
+
 # The release in build/dist is removed as soon as another is begun, so that one which fails or
 # is stopped leaves none to be taken for it: cmake/scripts/assemble.cmake puts the next in place
 # whole.
@@ -179,24 +199,7 @@ find_program(fn_dist_dpkg-deb dpkg-deb)
 set(tools ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${packed_by} ${fn_dist_gzip} ${fn_dist_tar}
           ${fn_dist_dpkg-deb})
 
-# The keys, one or more (while one replaces another), by fingerprint, apart by spaces or commas.
-string(REGEX REPLACE "[ ,;]+" ";" signing_keys "$ENV{FN_SIGNING_KEY}")
-list(REMOVE_ITEM signing_keys "")
-set(sign "")
-set(sign_rpm "")
 if(signing_keys)
-    find_program(GPG gpg)
-    find_program(RPMSIGN rpmsign)
-    if(NOT GPG OR NOT RPMSIGN)
-        message(FATAL_ERROR "FN_SIGNING_KEY is set, but gpg or rpmsign is missing; on Debian: "
-                            "apt-get install gpg rpm")
-    endif()
-    fn_signing_keys(${GPG} "${signing_keys}" signing_time ${epoch})
-    list(JOIN signing_keys "," keys) # one argument of a command
-    message(STATUS "The release is signed by ${keys}")
-    set(sign -DGPG=${GPG} -DKEYS=${keys} -DTIME=${signing_time})
-    set(sign_rpm -D CPACK_FN_GPG=${GPG} -D CPACK_FN_RPMSIGN=${RPMSIGN}
-                 -D CPACK_FN_SIGNING_KEYS=${keys} -D CPACK_FN_SIGNING_TIME=${signing_time})
     artifact(${source}.asc signature)
     artifact(SHA256SUMS.asc signature)
 else()
