@@ -22,6 +22,13 @@ endif()
 execute_process(COMMAND ${rpm} -qp --qf "%{NAME} %{ARCH}\n" --requires "${package}"
                 OUTPUT_VARIABLE requires COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCHALL "[^\n]+" requires "${requires}")
+# Its changelog's newest entry is this version and release, as rpmlint wants it.
+execute_process(COMMAND ${rpm} -qp --qf "%{VERSION}-%{RELEASE}\n[%{CHANGELOGNAME}\n]" "${package}"
+                OUTPUT_VARIABLE changes COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCH "^([^\n]+)\n[^\n]+ - ([^\n]+)\n" top "${changes}")
+if(NOT top OR NOT CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2)
+    message(FATAL_ERROR "${PACKAGE}: its changelog does not begin with its version:\n${changes}")
+endif()
 list(POP_FRONT requires header)
 if(NOT header STREQUAL "fn ${ARCH}")
     message(FATAL_ERROR "${PACKAGE} is [${header}], not fn for ${ARCH}")
