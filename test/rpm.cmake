@@ -33,8 +33,9 @@ list(POP_FRONT requires header)
 if(NOT header STREQUAL "fn ${ARCH}")
     message(FATAL_ERROR "${PACKAGE} is [${header}], not fn for ${ARCH}")
 endif()
-# Only features that rpm has had since 4.6, so the oldest rpm in support (RHEL 8's 4.14) takes it.
-set(features CompressedFileNames|FileDigests|PayloadFilesHavePrefix)
+# Only features that rpm has had since 4.6, so the oldest rpm in support (RHEL 8's 4.14) takes it;
+# and a pre-release's "~", since 4.10.
+set(features CompressedFileNames|FileDigests|PayloadFilesHavePrefix|TildeInVersions)
 list(FILTER requires EXCLUDE REGEX "^rpmlib\\((${features})\\) ")
 if(requires)
     message(FATAL_ERROR "${PACKAGE} requires [${requires}]: a system without them cannot "
