@@ -4,13 +4,15 @@
 # The names of what a build packs, made here alone, from the formats' patterns in formats.txt.
 
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
 
 # The release of a package of a version, in every format that has one: a package changed, fn not.
 set(fn_package_release 1)
 
 # fn_artifacts(VAR VERSION [TRIPLET]): VAR lists FORMAT=FILE, what the build for TRIPLET packs:
 # a file of each format for which its row names its machine; or without TRIPLET, the packages of
-# this machine's own build, of each format whose "here" names this machine.
+# this machine's own build, of each format whose "here" names this machine. Each file has VERSION
+# as its format spells it (version.cmake).
 function(fn_artifacts var version)
     set(triplet "${ARGN}")
     if(triplet AND NOT triplet IN_LIST fn_targets)
@@ -33,7 +35,8 @@ function(fn_artifacts var version)
         endif()
         if(NOT machine STREQUAL "-")
             set(file ${fn_format_${format}_file})
-            string(REPLACE "{version}" "${version}" file "${file}")
+            fn_version_for(spelled ${format} ${version})
+            string(REPLACE "{version}" "${spelled}" file "${file}")
             string(REPLACE "{release}" "${fn_package_release}" file "${file}")
             string(REPLACE "{machine}" "${machine}" file "${file}")
             list(APPEND files ${format}=${file})

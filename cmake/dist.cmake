@@ -16,7 +16,7 @@ find_package(Git QUIET)
 set(dist_dir ${PROJECT_SOURCE_DIR}/build/dist)
 set(packs ${PROJECT_BINARY_DIR}/packs)
 file(MAKE_DIRECTORY ${packs})
-set(version ${PROJECT_VERSION})
+fn_version_for(version source) # the release's own files' names, the image's tag
 
 # What a release needs that this machine may lack, as the Debian packages that bring it: those
 # the table names for each target (the emulators may be missing: their tests show as skipped).
@@ -77,16 +77,12 @@ set(GIT ${GIT_EXECUTABLE})
 set(SOURCE ${PROJECT_SOURCE_DIR})
 include(${CMAKE_CURRENT_LIST_DIR}/scripts/unchanged-tree.cmake)
 
-# The release's time: the last entry of the changelog, unless SOURCE_DATE_EPOCH says otherwise.
+# The release's time: the date of the changelog's newest entry (version.cmake), unless
+# SOURCE_DATE_EPOCH says otherwise.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(epoch $ENV{SOURCE_DATE_EPOCH})
 else()
-    file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog.in trailers REGEX "^ -- ")
-    list(GET trailers 0 trailer)
-    string(REGEX REPLACE "^ -- .*  " "" changelog_date "${trailer}")
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C date -u -d "${changelog_date}" +%s
-                    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-                    COMMAND_ERROR_IS_FATAL ANY)
+    set(epoch ${fn_version_epoch})
 endif()
 message(STATUS "The release's time: ${epoch}")
 

@@ -31,7 +31,12 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack/staged.cmake)
-fn_artifacts(fn_packs ${PROJECT_VERSION} ${FN_TARGET})
+fn_artifacts(fn_packs ${FN_VERSION} ${FN_TARGET})
+# The version as each packer writes it: CPack's own archive takes an archive's (version.cmake).
+fn_version_for(CPACK_PACKAGE_VERSION tarball)
+fn_version_for(CPACK_DEBIAN_PACKAGE_VERSION deb)
+fn_version_for(CPACK_RPM_PACKAGE_VERSION rpm)
+fn_version_for(CPACK_FN_PACMAN_VERSION pacman)
 # What this build packs, by format: an archive of the plain install (this machine's own build
 # makes CPack's fn-VERSION-Linux.tar.gz), and its packages, each of a component of its own name.
 set(CPACK_GENERATOR TGZ)
@@ -213,7 +218,13 @@ Copyright: @copyright@
 License: Expat
 @license_text@]] @ONLY)
 
-configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${debian}/changelog @ONLY)
+# The changelogs, from CHANGELOG.md: Debian's gzipped among the documents, RPM's %changelog, and
+# the Arch package's, which pacman -Qc shows.
+fn_changelog_file(deb ${debian}/changelog "${CPACK_PACKAGE_CONTACT}" ${CPACK_FN_PACKAGE_RELEASE})
+set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm/changelog)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/rpm)
+fn_changelog_file(rpm ${CPACK_RPM_CHANGELOG_FILE} "${CPACK_PACKAGE_CONTACT}"
+                  ${CPACK_FN_PACKAGE_RELEASE})
 
 # gzip -n keeps names and times out, so that the package is reproducible. Debian's policy has
 # documents over 4 KiB compressed, as the README is.
@@ -301,13 +312,16 @@ install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT rpm EXCLUD
 
 # The Arch Linux package: makepkg, from packaging/PKGBUILD, packs what cpack staged, through
 # cpack's External generator (see cmake/cpack/pacman.cmake). The machine's name is makepkg's CARCH,
-# given by a makepkg.conf of the build's own.
+# given by a makepkg.conf of the build's own; its changelog is CHANGELOG.md's.
 if(fn_pacman)
     set(CPACK_FN_PKGBUILD ${PROJECT_SOURCE_DIR}/packaging/PKGBUILD)
     set(CPACK_FN_MAKEPKG ${FN_TOOL_makepkg})
     set(CPACK_FN_MAKEPKG_CONF ${PROJECT_BINARY_DIR}/pacman/makepkg.conf)
     set(CPACK_FN_PACMAN_FILE ${package_pacman})
     configure_file(${PROJECT_SOURCE_DIR}/packaging/makepkg.conf.in ${CPACK_FN_MAKEPKG_CONF} @ONLY)
+    set(CPACK_FN_PACMAN_CHANGELOG ${PROJECT_BINARY_DIR}/pacman/changelog)
+    fn_changelog_file(pacman ${CPACK_FN_PACMAN_CHANGELOG} "${CPACK_PACKAGE_CONTACT}"
+                      ${CPACK_FN_PACKAGE_RELEASE})
 endif()
 
 # Every package takes the manual gzipped, and the license (but where said otherwise above) and

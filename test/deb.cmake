@@ -52,6 +52,15 @@ fn_package_expect("${PACKAGE}" "${found}" ${files})
 file(REMOVE_RECURSE "${WORK}")
 execute_process(COMMAND dpkg-deb -x "${PACKAGE}" "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
 fn_package_run("${WORK}/usr/bin/fn")
+# Its changelog's newest entry is this version, as the package spells it.
+execute_process(COMMAND dpkg-deb -f "${PACKAGE}" Version OUTPUT_VARIABLE version
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND gzip -dc "${WORK}/usr/share/doc/fn/changelog.gz" OUTPUT_VARIABLE changes
+                COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCH "^[^\n]*" top "${changes}")
+if(NOT top STREQUAL "fn (${version}) unstable; urgency=medium")
+    message(FATAL_ERROR "${PACKAGE} is version ${version}, but its changelog begins [${top}]")
+endif()
 
 find_program(LINTIAN lintian)
 if(NOT LINTIAN)

@@ -8,6 +8,7 @@
 # What it lays out stays in WORK for the tests that run the program from there.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake) # fn_package_expect, and paths.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/version.cmake) # fn_version_for: each file's VERSION
 
 function(expect_tree root)
     fn_glob_escape(glob "${root}")
@@ -103,15 +104,17 @@ if(MODE STREQUAL "install")
 elseif(MODE STREQUAL "package")
     run(${CMAKE_CPACK_COMMAND} --config "${BUILD}/CPackConfig.cmake" -C "${CONFIG}" -B "${WORK}")
 
-    set(tarball "${NAME}-${VERSION}-Linux")
+    fn_version_for(version tarball "${VERSION}")
+    set(tarball "${NAME}-${version}-Linux")
     file(ARCHIVE_EXTRACT INPUT "${WORK}/${tarball}.tar.gz" DESTINATION "${WORK}/tgz")
     list(TRANSFORM plain PREPEND "${tarball}/")
     expect_tree("${WORK}/tgz" ${plain})
 
     fn_glob_escape(work "${WORK}")
-    file(GLOB deb "${work}/${NAME}_${VERSION}_*.deb")
+    fn_version_for(version deb "${VERSION}")
+    file(GLOB deb "${work}/${NAME}_${version}_*.deb")
     if(NOT deb)
-        message(FATAL_ERROR "cpack made no ${NAME}_${VERSION}_ARCH.deb")
+        message(FATAL_ERROR "cpack made no ${NAME}_${version}_ARCH.deb")
     endif()
     run(dpkg-deb -x "${deb}" "${WORK}/deb")
     expect_tree("${WORK}/deb" usr/bin/fn usr/share/doc/fn/README.md.gz
@@ -119,7 +122,8 @@ elseif(MODE STREQUAL "package")
                 usr/share/man/man1/fn.1.gz)
     file(COPY_FILE "${deb}" "${WORK}/fn.deb")
 
-    file(GLOB rpm "${work}/${NAME}-${VERSION}-*.rpm")
+    fn_version_for(version rpm "${VERSION}")
+    file(GLOB rpm "${work}/${NAME}-${version}-*.rpm")
     if(rpm) # where rpmbuild is installed
         file(ARCHIVE_EXTRACT INPUT "${rpm}" DESTINATION "${WORK}/rpm")
         expect_tree("${WORK}/rpm" usr/bin/fn usr/share/doc/fn/README.md

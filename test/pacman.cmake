@@ -57,6 +57,14 @@ pacman_in_root(-Qip "${PACKAGE}")
 if(NOT log MATCHES "\nArchitecture +: ${ARCH}\n")
     message(FATAL_ERROR "${PACKAGE} is not for ${ARCH}:\n${log}")
 endif()
+# Its changelog, which pacman -Qc shows, begins with its version, as pacman spells it.
+string(REGEX MATCH "\nVersion +: ([^\n]+)-[^-\n]+\n" version "${log}")
+set(version "${CMAKE_MATCH_1}")
+pacman_in_root(-Qcp "${PACKAGE}")
+if(NOT version OR NOT log MATCHES "(^|\n)${version} \\(")
+    message(FATAL_ERROR "${PACKAGE}'s changelog does not begin with its version, "
+                        "${version}:\n${log}")
+endif()
 
 fn_package_root()
 pacman_in_root(-U "${PACKAGE}")

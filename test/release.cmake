@@ -9,7 +9,7 @@
 
 set(tests ${CMAKE_CURRENT_LIST_DIR})
 set(work ${PROJECT_BINARY_DIR}/release-tests)
-set(version ${PROJECT_VERSION})
+fn_version_for(version source) # as the release names its own files
 set(dist_dir ${PROJECT_SOURCE_DIR}/build/dist)
 set(manifest ${PROJECT_BINARY_DIR}/release.json)
 set(packs ${PROJECT_BINARY_DIR}/packs)

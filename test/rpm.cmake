@@ -22,12 +22,20 @@ endif()
 execute_process(COMMAND ${rpm} -qp --qf "%{NAME} %{ARCH}\n" --requires "${package}"
                 OUTPUT_VARIABLE requires COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCHALL "[^\n]+" requires "${requires}")
+# Its changelog's newest entry is this version and release, as rpmlint wants it.
+execute_process(COMMAND ${rpm} -qp --qf "%{VERSION}-%{RELEASE}\n[%{CHANGELOGNAME}\n]" "${package}"
+                OUTPUT_VARIABLE changes COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCH "^([^\n]+)\n[^\n]+ - ([^\n]+)\n" top "${changes}")
+if(NOT top OR NOT CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2)
+    message(FATAL_ERROR "${PACKAGE}: its changelog does not begin with its version:\n${changes}")
+endif()
 list(POP_FRONT requires header)
 if(NOT header STREQUAL "fn ${ARCH}")
     message(FATAL_ERROR "${PACKAGE} is [${header}], not fn for ${ARCH}")
 endif()
-# Only features that rpm has had since 4.6, so the oldest rpm in support (RHEL 8's 4.14) takes it.
-set(features CompressedFileNames|FileDigests|PayloadFilesHavePrefix)
+# Only features that rpm has had since 4.6, so the oldest rpm in support (RHEL 8's 4.14) takes it;
+# and a pre-release's "~", since 4.10.
+set(features CompressedFileNames|FileDigests|PayloadFilesHavePrefix|TildeInVersions)
 list(FILTER requires EXCLUDE REGEX "^rpmlib\\((${features})\\) ")
 if(requires)
     message(FATAL_ERROR "${PACKAGE} requires [${requires}]: a system without them cannot "

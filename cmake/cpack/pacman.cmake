@@ -23,8 +23,8 @@ if(NOT FN_PACMAN_LOCKED)
     set(given "")
     foreach(var CPACK_FN_FORMAT CPACK_FN_MAKEPKG_DIR CPACK_FN_PACMAN_FILE CPACK_TOPLEVEL_DIRECTORY
                 CPACK_TEMPORARY_DIRECTORY CPACK_FN_PKGBUILD CPACK_FN_MAKEPKG CPACK_FN_MAKEPKG_CONF
-                CPACK_PACKAGE_CONTACT CPACK_PACKAGE_VERSION CPACK_FN_PACKAGE_RELEASE
-                CPACK_FN_TITLE)
+                CPACK_PACKAGE_CONTACT CPACK_FN_PACMAN_VERSION CPACK_FN_PACKAGE_RELEASE
+                CPACK_FN_TITLE CPACK_FN_PACMAN_CHANGELOG)
         list(APPEND given "-D${var}=${${var}}")
     endforeach()
     execute_process(COMMAND ${FN_FLOCK} --timeout 600 --conflict-exit-code 75 ${lock}
@@ -58,6 +58,7 @@ endforeach()
 # the tree may well be in a folder that nobody cannot enter, such as root's home.
 file(COPY_FILE ${CPACK_FN_PKGBUILD} ${work}/PKGBUILD)
 file(COPY_FILE ${CPACK_FN_MAKEPKG_CONF} ${work}/makepkg.conf)
+file(COPY_FILE ${CPACK_FN_PACMAN_CHANGELOG} ${work}/fn.changelog)
 
 set(as_builder "")
 if(uid STREQUAL "0")
@@ -69,7 +70,7 @@ endif()
 set(environment HOME=${work} LC_ALL=C TZ=UTC
     MAKEPKG_CONF=${work}/makepkg.conf PKGDEST=${work}/out SRCDEST=${work}
     BUILDDIR=${work}/build "PACKAGER=${CPACK_PACKAGE_CONTACT}"
-    FN_VERSION=${CPACK_PACKAGE_VERSION} FN_RELEASE=${CPACK_FN_PACKAGE_RELEASE}
+    FN_VERSION=${CPACK_FN_PACMAN_VERSION} FN_RELEASE=${CPACK_FN_PACKAGE_RELEASE}
     "FN_SUMMARY=${CPACK_FN_TITLE}" FN_STAGED=${work}/staged PACMAN=true)
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     list(APPEND environment SOURCE_DATE_EPOCH=$ENV{SOURCE_DATE_EPOCH})

@@ -1,0 +1,261 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# fn's version and its changelog, from CHANGELOG.md alone: the one reader of it. Its newest entry
+# is the version, for project() and every package, and its date the release's time; the
+# changelogs of the .deb, the .rpm and the Arch package are written from it. Included before
+# project(), and by scripts (cmake -P).
+#
+# CHANGELOG.md: free text, then one entry per version, newest first, each a heading
+# "## VERSION (YYYY-MM-DD)" and bullet lines "- ...", continued on lines indented by two spaces.
+# VERSION is X.Y.Z, or a pre-release of it, X.Y.Z~rc1 (letters, then a number), which every
+# package manager must sort before X.Y.Z.
+#
+# Read once, it sets:
+#   FN_VERSION          the newest version, as written: 1.1.0~rc1
+#   fn_version_number   its release, as project() takes it: 1.1.0
+#   fn_version_epoch    its date, as seconds since 1970 at 00:00 UTC: the release's time
+#   fn_changelog_count  the number of entries; entry I (0, the newest, to count - 1) has
+#                       fn_changelog_I_version, _date (YYYY-MM-DD), _epoch and _text, its lines
+#                       "- item" and "  continued", each ended by a line feed.
+#
+# fn_version_for(VAR FORMAT [VERSION]): VERSION (FN_VERSION by default) as FORMAT spells it, so
+# that a pre-release sorts before its release there and fits its names: a row of formats.txt, or
+# oci (the image's tag) or source (the release's own files).
+#
+# fn_changelog_file(FORMAT FILE MAINTAINER RELEASE): FILE is the changelog of a package of FORMAT
+# (deb, rpm or pacman), every entry with its version as FORMAT spells it; MAINTAINER is
+# "Name <address>", RELEASE the package's release. FILE is left as it is when already so.
+
+include_guard(GLOBAL)
+
+# FN_CHANGELOG: another changelog in its place, for the tests of this reader.
+set(fn_changelog ${CMAKE_CURRENT_LIST_DIR}/../CHANGELOG.md)
+if(FN_CHANGELOG)
+    set(fn_changelog ${FN_CHANGELOG})
+endif()
+get_filename_component(fn_changelog ${fn_changelog} ABSOLUTE)
+
+function(fn_version_for var format)
+    set(version "${ARGN}")
+    if(NOT version)
+        set(version "${FN_VERSION}")
+    endif()
+    if(format MATCHES "^(deb|rpm)$")
+        # dpkg and rpm (since 4.10) sort "~" before anything, even the end: 1.1.0~rc1 < 1.1.0
+    elseif(format STREQUAL "pacman")
+        # vercmp takes "~" for a separator, as it does ".", and so 1.1.0~rc1 > 1.1.0; a letter
+        # after the release's last number sorts before its end: 1.1.0rc1 < 1.1.0
+        string(REPLACE "~" "" version "${version}")
+    elseif(format MATCHES "^(tarball|zip|oci|source)$")
+        # a file's name and an image's tag ([A-Za-z0-9_.-]), which nothing sorts
+        string(REPLACE "~" "-" version "${version}")
+    else()
+        message(FATAL_ERROR "No spelling of fn's version for ${format}: cmake/version.cmake "
+                            "says how each format spells a pre-release")
+    endif()
+    set(${var} "${version}" PARENT_SCOPE)
+endfunction()
+
+# fn_version_less(VAR A B): VAR is TRUE where version A comes before B: their releases as
+# numbers, then a pre-release before its release, then the pre-releases' letters, then numbers.
+function(fn_version_less var a b)
+    foreach(side a b)
+        string(REGEX MATCH "^([0-9.]+)(~([a-z]+)([0-9]+))?$" matched "${${side}}")
+        set(${side}_number ${CMAKE_MATCH_1})
+        set(${side}_pre "${CMAKE_MATCH_2}")
+        set(${side}_letters "${CMAKE_MATCH_3}")
+        set(${side}_count "${CMAKE_MATCH_4}")
+    endforeach()
+    set(less FALSE)
+    if(a_number VERSION_LESS b_number)
+        set(less TRUE)
+    elseif(a_number VERSION_EQUAL b_number AND NOT a_pre STREQUAL b_pre)
+        if(b_pre STREQUAL "")
+            set(less TRUE)
+        elseif(NOT a_pre STREQUAL "")
+            if(a_letters STRLESS b_letters)
+                set(less TRUE)
+            elseif(a_letters STREQUAL b_letters AND a_count LESS b_count)
+                set(less TRUE)
+            endif()
+        endif()
+    endif()
+    set(${var} ${less} PARENT_SCOPE)
+endfunction()
+
+# fn_days(VAR YEAR MONTH DAY): VAR is that day's number, 0 for 1970-01-01 (a Thursday), in the
+# proleptic Gregorian calendar.
+function(fn_days var year month day)
+    if(month LESS_EQUAL 2)
+        math(EXPR year "${year} - 1")
+        math(EXPR month "${month} + 9")
+    else()
+        math(EXPR month "${month} - 3")
+    endif()
+    math(EXPR era "${year} / 400")
+    math(EXPR of_era "${year} - ${era} * 400")
+    math(EXPR of_year "(153 * ${month} + 2) / 5 + ${day} - 1")
+    math(EXPR of_era "${of_era} * 365 + ${of_era} / 4 - ${of_era} / 100 + ${of_year}")
+    math(EXPR days "${era} * 146097 + ${of_era} - 719468")
+    set(${var} ${days} PARENT_SCOPE)
+endfunction()
+
+function(fn_changelog_fail line)
+    string(JOIN "" why ${ARGN})
+    message(FATAL_ERROR "CHANGELOG.md:${line}: ${why}")
+endfunction()
+
+# An entry's heading: its version, and its date as the formats write it.
+function(fn_changelog_heading number text)
+    if(NOT text MATCHES "^## ([^ ]+) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
+        fn_changelog_fail(${number} "an entry begins \"## VERSION (YYYY-MM-DD)\", not \"${text}\"")
+    endif()
+    set(version "${CMAKE_MATCH_1}")
+    set(date "${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}")
+    set(day_digits "${CMAKE_MATCH_4}")
+    # without leading zeros, which math() would take for octal
+    math(EXPR year "1${CMAKE_MATCH_2} - 10000")
+    math(EXPR month "1${CMAKE_MATCH_3} - 100")
+    math(EXPR day "1${CMAKE_MATCH_4} - 100")
+    if(NOT version MATCHES "^(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)(~[a-z]+[0-9]+)?$")
+        fn_changelog_fail(${number} "${version} is no version: X.Y.Z, or a pre-release of it "
+                                    "such as X.Y.Z~rc1")
+    endif()
+    set(month_days 31 28 31 30 31 30 31 31 30 31 30 31)
+    math(EXPR by4 "${year} % 4")
+    math(EXPR by100 "${year} % 100")
+    math(EXPR by400 "${year} % 400")
+    if((by4 EQUAL 0 AND NOT by100 EQUAL 0) OR by400 EQUAL 0)
+        set(month_days 31 29 31 30 31 30 31 31 30 31 30 31)
+    endif()
+    set(length 0)
+    if(month GREATER_EQUAL 1 AND month LESS_EQUAL 12)
+        math(EXPR index "${month} - 1")
+        list(GET month_days ${index} length)
+        list(GET fn_months ${index} month_name)
+    endif()
+    if(year LESS 1970 OR day LESS 1 OR day GREATER length)
+        fn_changelog_fail(${number} "${date} is no day since 1970")
+    endif()
+    fn_days(days ${year} ${month} ${day})
+    math(EXPR weekday "(${days} + 4) % 7")
+    list(GET fn_weekdays ${weekday} weekday)
+    math(EXPR epoch "${days} * 86400")
+    set(prefix fn_changelog_${fn_changelog_count})
+    set(${prefix}_version "${version}" PARENT_SCOPE)
+    set(${prefix}_date "${date}" PARENT_SCOPE)
+    set(${prefix}_epoch ${epoch} PARENT_SCOPE)
+    set(${prefix}_deb_date "${weekday}, ${day_digits} ${month_name} ${year} 00:00:00 +0000"
+        PARENT_SCOPE)
+    set(${prefix}_rpm_date "${weekday} ${month_name} ${day_digits} ${year}" PARENT_SCOPE)
+endfunction()
+set(fn_weekdays Sun Mon Tue Wed Thu Fri Sat)
+set(fn_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+
+# Read line by line as text: a line may hold any character, ";" and brackets too.
+file(READ ${fn_changelog} _fn_text)
+if(NOT _fn_text MATCHES "\n$")
+    string(APPEND _fn_text "\n")
+endif()
+set(fn_changelog_count 0)
+set(_fn_line 0)
+set(_fn_last "") # what the entry's last line was: the heading, an item, or a blank after one
+while(NOT _fn_text STREQUAL "")
+    string(FIND "${_fn_text}" "\n" _fn_end)
+    string(SUBSTRING "${_fn_text}" 0 ${_fn_end} _fn_this)
+    math(EXPR _fn_end "${_fn_end} + 1")
+    string(SUBSTRING "${_fn_text}" ${_fn_end} -1 _fn_text)
+    math(EXPR _fn_line "${_fn_line} + 1")
+    if(_fn_this MATCHES "^## ")
+        if(_fn_last STREQUAL "heading")
+            fn_changelog_fail(${_fn_heading} "an entry lists what changed in it, in lines "
+                                             "\"- ...\"")
+        endif()
+        set(_fn_heading ${_fn_line})
+        set(_fn_i ${fn_changelog_count})
+        fn_changelog_heading(${_fn_line} "${_fn_this}")
+        set(fn_changelog_${_fn_i}_text "")
+        # newest first, one entry a version, none dated after a newer one
+        if(_fn_i GREATER 0)
+            math(EXPR _fn_newer "${_fn_i} - 1")
+            fn_version_less(_fn_ordered "${fn_changelog_${_fn_i}_version}"
+                            "${fn_changelog_${_fn_newer}_version}")
+            if(NOT _fn_ordered)
+                fn_changelog_fail(${_fn_line} "${fn_changelog_${_fn_i}_version} follows "
+                                  "${fn_changelog_${_fn_newer}_version}: the newest comes first")
+            endif()
+            if(fn_changelog_${_fn_i}_epoch GREATER fn_changelog_${_fn_newer}_epoch)
+                fn_changelog_fail(${_fn_line} "${fn_changelog_${_fn_i}_date} is later than the "
+                                  "newer ${fn_changelog_${_fn_newer}_date}")
+            endif()
+        endif()
+        math(EXPR fn_changelog_count "${fn_changelog_count} + 1")
+        set(_fn_last heading)
+    elseif(fn_changelog_count EQUAL 0)
+        continue() # the title and what it says of the changelog
+    elseif(_fn_this MATCHES "^- [^ ]")
+        string(APPEND fn_changelog_${_fn_i}_text "${_fn_this}\n")
+        set(_fn_last item)
+    elseif(_fn_this MATCHES "^   *[^ ]" AND _fn_last STREQUAL "item")
+        string(REGEX REPLACE "^ +" "  " _fn_this "${_fn_this}")
+        string(APPEND fn_changelog_${_fn_i}_text "${_fn_this}\n")
+    elseif(_fn_this MATCHES "^ *$")
+        if(_fn_last STREQUAL "item")
+            set(_fn_last blank)
+        endif()
+    else()
+        fn_changelog_fail(${_fn_line} "an entry holds lines \"- ...\", each continued on lines "
+                                      "indented by two spaces, not \"${_fn_this}\"")
+    endif()
+endwhile()
+if(fn_changelog_count EQUAL 0)
+    message(FATAL_ERROR "CHANGELOG.md has no entry \"## VERSION (YYYY-MM-DD)\"")
+endif()
+if(_fn_last STREQUAL "heading")
+    fn_changelog_fail(${_fn_heading} "an entry lists what changed in it, in lines \"- ...\"")
+endif()
+set(FN_VERSION "${fn_changelog_0_version}")
+string(REGEX REPLACE "~.*$" "" fn_version_number "${FN_VERSION}")
+set(fn_version_epoch ${fn_changelog_0_epoch})
+unset(_fn_text)
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${fn_changelog})
+endif()
+
+function(fn_changelog_file format file maintainer release)
+    if(NOT format MATCHES "^(deb|rpm|pacman)$")
+        message(FATAL_ERROR "No changelog for ${format}: deb, rpm or pacman")
+    endif()
+    set(text "")
+    math(EXPR last "${fn_changelog_count} - 1")
+    foreach(i RANGE ${last})
+        fn_version_for(version ${format} "${fn_changelog_${i}_version}")
+        if(i GREATER 0)
+            string(APPEND text "\n") # a blank line between entries, in all three
+        endif()
+        # every line after a line feed, the first too, for the replacements
+        set(items "\n${fn_changelog_${i}_text}")
+        if(format STREQUAL "deb")
+            # Debian's policy: "  * item", continued four spaces in, then the maintainer's trailer
+            string(REPLACE "\n  " "\n    " items "${items}")
+            string(REPLACE "\n- " "\n  * " items "${items}")
+            string(SUBSTRING "${items}" 1 -1 items)
+            string(APPEND text "fn (${version}) unstable; urgency=medium\n\n${items}\n"
+                               " -- ${maintainer}  ${fn_changelog_${i}_deb_date}\n")
+        elseif(format STREQUAL "rpm")
+            # "* date maintainer - version-release", then its lines; "%" would start a macro
+            string(REPLACE "%" "%%" items "${items}")
+            string(SUBSTRING "${items}" 1 -1 items)
+            string(APPEND text "* ${fn_changelog_${i}_rpm_date} ${maintainer} - "
+                               "${version}-${release}\n${items}")
+        else()
+            # pacman -Qc shows it as it is
+            string(SUBSTRING "${items}" 1 -1 items)
+            string(APPEND text "${version} (${fn_changelog_${i}_date})\n${items}")
+        endif()
+    endforeach()
+    file(WRITE ${file}.new "${text}")
+    file(COPY_FILE ${file}.new ${file} ONLY_IF_DIFFERENT)
+    file(REMOVE ${file}.new)
+endfunction()
