@@ -379,6 +379,7 @@ elseif(CASE STREQUAL "upgrade" OR CASE STREQUAL "piuparts")
         # piuparts reaches the folder through a bind mount at the same path, read by apt's
         # own user.
         fn_safe_path(old "${WORK}/old" "${fn_unsafe_for_shell}")
+        file(COPY_FILE "${WORK}/old-release.pgp" "${WORK}/old/old-release.pgp")
         execute_process(COMMAND chmod -R a+rX "${WORK}/old")
         string(TIMESTAMP start "%s")
         execute_process(COMMAND ${fn_tool_piuparts} -d ${SUITE} -m ${fn_debian_root_mirror} -e "${root}"
@@ -388,7 +389,10 @@ elseif(CASE STREQUAL "upgrade" OR CASE STREQUAL "piuparts")
                         OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
         string(TIMESTAMP end "%s")
         math(EXPR took "${end} - ${start}")
-        if(failed OR NOT log MATCHES "PASS: Installation, upgrade and purging tests")
+        # The upgrade test is one piuparts skips where the repository has no fn.
+        file(READ "${WORK}/piuparts.log" log)
+        if(failed OR NOT log MATCHES "PASS: Installation, upgrade and purging tests"
+           OR NOT log MATCHES "Unpacking fn \\(${version}\\) over \\(${old_version}\\)")
             message(FATAL_ERROR "piuparts fails (see ${WORK}/piuparts.log):\n${log}")
         endif()
         message(STATUS "piuparts passes fn ${version}, installed, upgraded from ${old_version} "
