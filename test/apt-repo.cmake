@@ -14,7 +14,7 @@
 #   index-changed    Packages edited after signing: refused
 #   deb-changed      a byte of fn's .deb changed after signing, its size kept: refused
 #   deb-grown        fn's .deb grown after signing: refused
-#   expired          signed by a key that had expired, which the client holds: refused
+#   expired          signed by a key that had expired by then, which the client holds: refused
 #   rotation-first   a client that holds only the first of the release's two keys, and
 #   rotation-second  one that holds only the second, update and install
 #   keyring-upgrade  fn-archive-keyring 0.9.0 with only the first key, then apt-get upgrade
