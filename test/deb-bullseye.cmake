@@ -8,53 +8,25 @@
 # files.
 #   cmake -DPACKAGE=fn_V_amd64.deb [-DROOT=...] [-DMIRROR=http://deb.debian.org/debian]
 #         -P deb-bullseye.cmake
+# (debian-root.cmake makes the root, which the release's apt tests copy.)
 # Skipped where debootstrap or root is missing, or the archive cannot be reached.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
-if(NOT ROOT)
-    get_filename_component(ROOT ${CMAKE_CURRENT_LIST_DIR}/../build/debian-bullseye ABSOLUTE)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/debian-root.cmake)
 fn_package_tool(debootstrap debootstrap)
 fn_package_tool(chroot coreutils)
 fn_package_root()
-if(NOT MIRROR)
-    set(MIRROR http://deb.debian.org/debian)
-endif()
 
-# One root, made once: the tests of two builds may share it, one at a time.
+fn_debian_root(bullseye "${ROOT}" root)
+if(NOT root)
+    message("skipped: ${fn_debian_root_skipped}")
+    return()
+endif()
+# It installs into the shared root itself: the tests of two builds take it one at a time.
+if(NOT ROOT)
+    get_filename_component(ROOT ${CMAKE_CURRENT_LIST_DIR}/../build/debian-bullseye ABSOLUTE)
+endif()
 file(LOCK "${ROOT}.lock" GUARD PROCESS TIMEOUT 1800)
-if(NOT EXISTS "${ROOT}/made")
-    file(REMOVE_RECURSE "${ROOT}")
-endif()
-# debootstrap takes the root's path unquoted.
-file(MAKE_DIRECTORY "${ROOT}")
-fn_safe_path(reached "${ROOT}" "${fn_unsafe_for_shell}")
-if(NOT reached)
-    message(FATAL_ERROR "debootstrap cannot take the path ${ROOT}, nor one in the temporary "
-                        "folder: set TMPDIR to a plain folder")
-endif()
-if(NOT EXISTS "${ROOT}/made")
-    string(TIMESTAMP start "%s")
-    # What it fetches, checked against Debian's signed index.
-    execute_process(COMMAND ${fn_tool_debootstrap} --variant=minbase --force-check-gpg
-                            bullseye "${reached}/root" "${MIRROR}"
-                    OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
-    string(TIMESTAMP end "%s")
-    if(failed)
-        file(WRITE "${ROOT}.log" "${log}")
-        if(log MATCHES "Failed getting release file|Couldn't download|Temporary failure")
-            message("skipped: needs Debian's archive, ${MIRROR}, which cannot be reached "
-                    "(see ${ROOT}.log)")
-            file(REMOVE_RECURSE "${ROOT}")
-            return()
-        endif()
-        message(FATAL_ERROR "debootstrap failed (see ${ROOT}.log):\n${log}")
-    endif()
-    math(EXPR took "${end} - ${start}")
-    file(WRITE "${ROOT}/made" "${took}\n")
-    message(STATUS "debootstrap made the bullseye root in ${took} s")
-endif()
-set(root "${reached}/root")
 function(in_root var)
     execute_process(COMMAND ${fn_tool_chroot} "${root}" ${ARGN}
                     OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
