@@ -1,0 +1,41 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# The release's repositories, as their clients use them: included by release.cmake, which sets
+# tests, work, dist_dir and version.
+
+# ---- The older version that the upgrade cases start from ----------------------------------
+# fn 0.9.0 packed again from the x86_64-linux-musl build (.rpm, .deb, Arch package), into
+# ${work}/old, once for every client's tests (about 6 s).
+set(fn_old_version 0.9.0)
+set(fn_old_packages ${work}/old)
+add_test(NAME release_old_version
+         COMMAND ${CMAKE_COMMAND}
+                 -DCPACK_CONFIG=${PROJECT_SOURCE_DIR}/build/cross-x86_64-linux-musl/CPackConfig.cmake
+                 -DVERSION=${version} -DOLD=${fn_old_version} -DWORK=${fn_old_packages}
+                 -P ${tests}/old-release.cmake)
+set_tests_properties(release_old_version PROPERTIES FIXTURES_SETUP old_version)
+
+# ---- dnf, zypper and rpm: the rpm repository (rpm-repo.cmake) -------------------------------
+# Each case about a second; the test's keys in a GnuPG home of its own (with-gnupg.sh).
+set(rpm_repo_cases install upgrade other_key repomd_edited primary_edited package_edited
+    expired_key rotation_first rotation_second)
+foreach(client dnf zypper)
+    foreach(case IN LISTS rpm_repo_cases)
+        set(name release_${client}_${case})
+        add_test(NAME ${name}
+                 COMMAND sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DCLIENT=${client}
+                         -DCASE=${case} -DDIST=${dist_dir} -DOLD=${fn_old_packages}
+                         -DWORK=${work}/${name} -P ${tests}/rpm-repo.cmake)
+        fn_skippable(${name})
+        if(case STREQUAL "upgrade")
+            set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED old_version)
+        endif()
+    endforeach()
+endforeach()
+add_test(NAME release_rpm_signatures
+         COMMAND sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DCLIENT=rpm -DCASE=signatures
+                 -DDIST=${dist_dir} -DWORK=${work}/release_rpm_signatures
+                 -P ${tests}/rpm-repo.cmake)
+fn_skippable(release_rpm_signatures)
+# ---- end of dnf, zypper and rpm -------------------------------------------------------------
