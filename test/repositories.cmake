@@ -39,3 +39,19 @@ add_test(NAME release_rpm_signatures
                  -P ${tests}/rpm-repo.cmake)
 fn_skippable(release_rpm_signatures)
 # ---- end of dnf, zypper and rpm -------------------------------------------------------------
+
+# ---- pacman: the Arch Linux repository (pacman-repo.cmake) ----------------------------------
+# Each case under a second.
+foreach(case install upgrade other_key db_edited package_edited expired_key rotation_first
+             rotation_second)
+    set(name release_pacman_${case})
+    add_test(NAME ${name}
+             COMMAND sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DCASE=${case}
+                     -DDIST=${dist_dir} -DOLD=${fn_old_packages} -DWORK=${work}/${name}
+                     -P ${tests}/pacman-repo.cmake)
+    fn_skippable(${name})
+    if(case STREQUAL "upgrade")
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED old_version)
+    endif()
+endforeach()
+# ---- end of pacman -------------------------------------------------------------------------
