@@ -10,14 +10,14 @@
 #   upgrade          fn 0.9.0, packed by the test from the release's .deb and served from a
 #                    repository it signs with a key of its own, then the release uploaded in its
 #                    place: apt-get update and apt-get upgrade bring this version
-#   other-key        the repository signed by a key the client does not hold: refused
-#   index-changed    Packages edited after signing: refused
-#   deb-changed      a byte of fn's .deb changed after signing, its size kept: refused
-#   deb-grown        fn's .deb grown after signing: refused
+#   other_key        the repository signed by a key the client does not hold: refused
+#   index_changed    Packages edited after signing: refused
+#   deb_changed      a byte of fn's .deb changed after signing, its size kept: refused
+#   deb_grown        fn's .deb grown after signing: refused
 #   expired          signed by a key that had expired by then, which the client holds: refused
-#   rotation-first   a client that holds only the first of the release's two keys, and
-#   rotation-second  one that holds only the second, update and install
-#   keyring-upgrade  fn-archive-keyring 0.9.0 with only the first key, then apt-get upgrade
+#   rotation_first   a client that holds only the first of the release's two keys, and
+#   rotation_second  one that holds only the second, update and install
+#   keyring_upgrade  fn-archive-keyring 0.9.0 with only the first key, then apt-get upgrade
 #                    brings the release's keyring with both
 #   piuparts         piuparts' install, upgrade (from 0.9.0 in a repository) and purge test
 #                    of this machine's .deb (bullseye only)
@@ -44,9 +44,9 @@ set(apt_refusal_deb-grown "fn_[^ ]+[.]deb  Hash Sum mismatch")
 set(apt_refusal_expired_bullseye "EXPKEYSIG [0-9A-F]+" "InRelease' is not signed")
 set(apt_refusal_expired_trixie "The primary key is not live +because: Expired on"
     "InRelease' is not signed")
-set(apt_refused_by_update other-key index-changed expired)
-set(apt_refusals other-key index-changed deb-changed deb-grown expired)
-set(apt_cases install upgrade ${apt_refusals} rotation-first rotation-second keyring-upgrade
+set(apt_refused_by_update other_key index_changed expired)
+set(apt_refusals other_key index_changed deb_changed deb_grown expired)
+set(apt_cases install upgrade ${apt_refusals} rotation_first rotation_second keyring_upgrade
     piuparts)
 
 if(NOT CASE IN_LIST apt_cases OR NOT SUITE OR NOT DIST OR NOT WORK)
@@ -88,7 +88,7 @@ gpg(listing --with-colons --show-keys "${DIST}/fn-archive-keyring.pgp")
 string(REGEX MATCHALL "(^|\n)pub:[^\n]*\nfpr:+[0-9A-F]+" keys "${listing}")
 list(TRANSFORM keys REPLACE ".*:([0-9A-F]+)$" "\\1")
 list(LENGTH keys count)
-if(CASE MATCHES "^rotation|^keyring-upgrade$" AND count LESS 2)
+if(CASE MATCHES "^rotation|^keyring_upgrade$" AND count LESS 2)
     message("skipped: needs a release signed by two keys, as while rotating them (it has ${count})")
     return()
 endif()
@@ -398,13 +398,13 @@ elseif(CASE STREQUAL "upgrade" OR CASE STREQUAL "piuparts")
         message(STATUS "piuparts passes fn ${version}, installed, upgraded from ${old_version} "
                        "and purged, in ${took} s")
     endif()
-elseif(CASE STREQUAL "other-key")
+elseif(CASE STREQUAL "other_key")
     new_key(fpr other)
     sign("${repo}" ${fpr})
     serve("${repo}")
     client("${pgp}")
     refused("a repository signed by another key")
-elseif(CASE STREQUAL "index-changed")
+elseif(CASE STREQUAL "index_changed")
     set(index "${repo}/dists/stable/main/binary-${arch}/Packages")
     file(READ "${index}" packages)
     string(REPLACE "\nDescription: " "\nDepends: base-files\nDescription: " packages "${packages}")
@@ -420,7 +420,7 @@ elseif(CASE MATCHES "^deb-")
     file(RELATIVE_PATH path "${apt}" "${debs}")
     set(deb "${repo}/${path}")
     file(SIZE "${deb}" size)
-    if(CASE STREQUAL "deb-grown")
+    if(CASE STREQUAL "deb_grown")
         file(APPEND "${deb}" "\n")
     else() # the last byte, of the data member
         math(EXPR at "${size} - 1")
@@ -461,7 +461,7 @@ elseif(CASE MATCHES "^rotation-(first|second)$")
     runs()
     message(STATUS "in ${SUITE}, a client that holds only the release's key ${n} updates and "
                    "installs fn")
-elseif(CASE STREQUAL "keyring-upgrade")
+elseif(CASE STREQUAL "keyring_upgrade")
     release_key(1)
     function(repack_edit tree)
         file(COPY_FILE "${WORK}/key-1.pgp" "${tree}/usr/share/keyrings/fn-archive-keyring.pgp")

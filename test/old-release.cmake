@@ -1,0 +1,44 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# An older version of fn for the repositories' upgrade tests: the x86_64-linux-musl build's
+# packages (.rpm, .deb and Arch package) packed again by cpack, from the same build, with only the
+# version changed, into WORK.
+#   cmake -DCPACK_CONFIG=build/cross-x86_64-linux-musl/CPackConfig.cmake -DVERSION=1.0.0
+#         -DOLD=0.9.0 -DWORK=... -P old-release.cmake
+
+foreach(var CPACK_CONFIG VERSION OLD WORK)
+    if(NOT DEFINED ${var})
+        message(FATAL_ERROR "old-release.cmake needs -D${var}=")
+    endif()
+endforeach()
+if(NOT EXISTS "${CPACK_CONFIG}")
+    message(FATAL_ERROR "No ${CPACK_CONFIG}: the release builds it")
+endif()
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+# Every name and field that holds the version, as the build wrote them.
+file(READ "${CPACK_CONFIG}" config)
+string(REPLACE "." "\\." pattern "${VERSION}")
+string(REGEX REPLACE "${pattern}" "${OLD}" config "${config}")
+string(REPLACE "." ";" parts "${OLD}")
+foreach(part MAJOR MINOR PATCH)
+    list(POP_FRONT parts number)
+    string(REGEX REPLACE "(set\\(CPACK_PACKAGE_VERSION_${part}) \"[^\"]*\"" "\\1 \"${number}\""
+                         config "${config}")
+endforeach()
+file(WRITE "${WORK}/CPackConfig.cmake" "${config}")
+
+find_program(CPACK cpack HINTS "${CMAKE_COMMAND}/..")
+execute_process(COMMAND ${CPACK} --config "${WORK}/CPackConfig.cmake" -G "RPM;DEB;External"
+                        -B "${WORK}"
+                OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+set(made fn-${OLD}-1.x86_64.rpm fn_${OLD}_amd64.deb fn-${OLD}-1-x86_64.pkg.tar.zst)
+foreach(file IN LISTS made)
+    if(failed OR NOT EXISTS "${WORK}/${file}")
+        message(FATAL_ERROR "cpack did not make ${file}:\n${log}")
+    endif()
+endforeach()
+file(REMOVE_RECURSE "${WORK}/_CPack_Packages")
+message(STATUS "fn ${OLD} packed in ${WORK}: ${made}")

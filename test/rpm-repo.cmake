@@ -1,0 +1,406 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# The release's rpm repository as dnf (--installroot) and zypper (--root) users meet it: the
+# release's fn.repo, its baseurl pointed at a copy of DIST/rpm over file://, the key imported as
+# the README says (rpm --import fn-archive-keyring.asc), each client with a configuration of the
+# test's own, in an empty root, with no network (unshare -n): nothing can fetch a key.
+#   with-gnupg.sh cmake -DCLIENT=dnf|zypper -DCASE=... -DDIST=build/dist -DOLD=folder-of-0.9.0
+#                 -DWORK=... -P rpm-repo.cmake
+#   with-gnupg.sh cmake -DCLIENT=rpm -DCASE=signatures -DDIST=... -DWORK=... -P rpm-repo.cmake
+# CASE, a row of the table below: what the repository is, which keys the client holds, and
+# what the client must do: install (and upgrade, run, remove, leaving nothing of fn), or refuse
+# with its own message, installing nothing. OLD holds fn-0.9.0-1.x86_64.rpm (old-release.cmake).
+# The test's own keys (an older release's, another, an expired one) are made in
+# FN_TEST_GNUPGHOME. Skipped without the client, root, or a signed release.
+
+# CASE, with what each client must do: "installs" (then upgrades, runs, removes), or "refuses"
+# with the client's own words (LC_ALL=C), and what the client's output must hold.
+#   repository: release (a copy of DIST/rpm), old-then-release (fn 0.9.0 signed by the test's
+#   old key, then the release in its place), other (the release's packages and metadata signed
+#   by another key), expired (signed, before it expired, by a key that has); repomd, primary,
+#   package: the release with that file changed after signing.
+#   keys: what the client holds (fn-archive-keyring.asc, the first or the second key alone).
+# CASE            repository          keys
+set(cases
+    "install         release             release"
+    "upgrade         old-then-release    release+old"
+    "other_key       other               release"
+    "repomd_edited   repomd              release"
+    "primary_edited  primary             release"
+    "package_edited  package             release"
+    "expired_key     expired             expired"
+    "rotation_first  release             first"
+    "rotation_second release             second")
+set(dnf_install installs "Complete!")
+set(dnf_upgrade installs "Upgraded:")
+set(dnf_other_key refuses "repomd.xml GPG signature verification error: Bad GPG signature")
+set(dnf_repomd_edited refuses "repomd.xml GPG signature verification error: Bad GPG signature")
+set(dnf_primary_edited refuses "Downloading successful, but checksum doesn't match")
+set(dnf_package_edited refuses "Package \"fn-@version@-1.x86_64\" from local repository \"fn\" has incorrect checksum")
+set(dnf_expired_key refuses "repomd.xml GPG signature verification error: Bad GPG signature")
+# The .rpm holds one signature, the last key's: dnf checks it against the first alone.
+set(dnf_rotation_first refuses "The GPG keys listed for the \"fn\" repository are already installed but they are not correct for this package")
+set(dnf_rotation_second installs "Complete!")
+set(zypper_install installs "Installing: fn-@version@-1.x86_64")
+set(zypper_upgrade installs "Installing: fn-@version@-1.x86_64")
+set(zypper_other_key refuses "File 'repomd.xml' from repository 'fn' is signed with an unknown key '@other@'")
+set(zypper_repomd_edited refuses "Signature verification failed for file 'repomd.xml' from repository 'fn'")
+set(zypper_primary_edited refuses "Digest verification failed for file '[^']*primary.xml[^']*'")
+set(zypper_package_edited refuses "Digest verification failed for file 'fn-@version@-1.x86_64.rpm'")
+# zypper takes a key that has expired, with a warning, and installs.
+set(zypper_expired_key installs "Warning: The gpg key signing file 'repomd.xml' has expired")
+# zypper checks the last signature of repomd.xml alone: the second key's.
+set(zypper_rotation_first refuses "File 'repomd.xml' from repository 'fn' is signed with an unknown key '@second@'")
+set(zypper_rotation_second installs "Installing: fn-@version@-1.x86_64")
+
+include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
+set(RUNNER "") # the release's x86_64 program runs here as it is
+set(PACKAGE "fn from the repository")
+set(home "$ENV{FN_TEST_GNUPGHOME}")
+if(NOT IS_DIRECTORY "${home}")
+    message(FATAL_ERROR "Run by with-gnupg.sh, which makes the GnuPG home for the test's keys")
+endif()
+find_program(GPG gpg)
+set(gpg ${GPG} --homedir "${home}" --batch --quiet)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/home" "${WORK}/tmp")
+
+# Agents that gpg started, dnf's in its root too, are stopped however the test ends.
+function(stop_agents)
+    file(GLOB_RECURSE dirs LIST_DIRECTORIES true "${WORK}/*")
+    list(FILTER dirs INCLUDE REGEX "/pubring$")
+    foreach(dir IN LISTS dirs home)
+        if(IS_DIRECTORY "${dir}")
+            execute_process(COMMAND gpgconf --homedir "${dir}" --kill all ERROR_QUIET)
+        endif()
+    endforeach()
+endfunction()
+macro(fail)
+    stop_agents()
+    message(FATAL_ERROR ${ARGN})
+endmacro()
+function(run)
+    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE out
+                    RESULT_VARIABLE failed)
+    if(failed)
+        string(JOIN " " command ${ARGN})
+        fail("${command} failed:\n${out}")
+    endif()
+    set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+if(NOT EXISTS "${DIST}/rpm/repodata/repomd.xml.asc")
+    message("skipped: the release is unsigned")
+    return()
+endif()
+# The release's keys, in the order they signed repomd.xml: the first, then the second.
+run(${gpg} --import "${DIST}/fn-archive-keyring.asc")
+run(${gpg} --list-packets "${DIST}/rpm/repodata/repomd.xml.asc")
+string(REGEX MATCHALL "keyid [0-9A-F]+" ids "${out}")
+list(TRANSFORM ids REPLACE "keyid " "")
+list(LENGTH ids count)
+if(NOT count EQUAL 2 AND CASE MATCHES "^rotation_")
+    message("skipped: the release is signed by ${count} keys, not two")
+    return()
+endif()
+list(GET ids 0 first)
+list(GET ids -1 second)
+file(COPY_FILE "${DIST}/fn-archive-keyring.asc" "${WORK}/release.asc")
+foreach(name first second)
+    run(${gpg} --armor --export ${${name}})
+    file(WRITE "${WORK}/${name}.asc" "${out}")
+endforeach()
+
+# key(NAME UID [FAKED-TIME EXPIRES]): a test key, NAME its fingerprint, WORK/NAME.asc its public
+# part.
+function(key name uid)
+    set(faked "")
+    set(expires never)
+    if(ARGC GREATER 2)
+        set(faked --faked-system-time ${ARGV2})
+        set(expires ${ARGV3})
+    endif()
+    run(${gpg} ${faked} --passphrase "" --quick-gen-key "${uid}" ed25519 sign ${expires})
+    run(${gpg} --with-colons --list-keys "${uid}")
+    string(REGEX MATCH "\nfpr:+([0-9A-F]+):" _ "${out}")
+    set(${name} ${CMAKE_MATCH_1} PARENT_SCOPE)
+    run(${gpg} --armor --export ${CMAKE_MATCH_1})
+    file(WRITE "${WORK}/${name}.asc" "${out}")
+endfunction()
+
+# signed_repo(DIR KEY [FAKED-TIME]): every .rpm of DIR signed by KEY alone, the repository's
+# metadata made and its repomd.xml signed by KEY (at that time).
+function(signed_repo dir key)
+    set(faked "")
+    set(faked_rpm "")
+    if(ARGC GREATER 2)
+        set(faked --faked-system-time ${ARGV2})
+        set(faked_rpm --define "_gpg_sign_cmd_extra_args --faked-system-time ${ARGV2}")
+    endif()
+    file(GLOB rpms "${dir}/*.rpm")
+    file(REMOVE_RECURSE "${dir}/repodata")
+    # Debian's rpm calls gpg gpg2, which Debian does not have.
+    run(${RPMSIGN} --define "__gpg ${GPG}" --define "_gpg_path ${home}"
+        --define "_gpg_name ${key}" ${faked_rpm} --addsign ${rpms})
+    run(${CREATEREPO} --quiet "${dir}")
+    run(${gpg} ${faked} -u ${key} --armor --detach-sign -o "${dir}/repodata/repomd.xml.asc"
+        "${dir}/repodata/repomd.xml")
+endfunction()
+
+# Every .rpm of the release, here and beside the other files, passes rpm -K with the keyring
+# imported into a database of its own; without it, or changed, it does not.
+if(CLIENT STREQUAL "rpm")
+    fn_package_tool(rpm rpm)
+    file(GLOB rpms "${DIST}/*.rpm" "${DIST}/rpm/*.rpm")
+    if(NOT rpms)
+        fail("No .rpm in ${DIST}")
+    endif()
+    set(db --dbpath "${WORK}/rpmdb")
+    run(${fn_tool_rpm} ${db} --initdb)
+    foreach(rpm IN LISTS rpms)
+        execute_process(COMMAND ${fn_tool_rpm} ${db} -K "${rpm}" OUTPUT_VARIABLE out
+                        ERROR_VARIABLE out)
+        if(NOT out MATCHES ": digests SIGNATURES NOT OK\n$")
+            fail("rpm -K without the key does not refuse ${rpm}:\n${out}")
+        endif()
+    endforeach()
+    run(${fn_tool_rpm} ${db} --import "${DIST}/fn-archive-keyring.asc")
+    foreach(rpm IN LISTS rpms)
+        run(${fn_tool_rpm} ${db} -K "${rpm}")
+        if(NOT out MATCHES ": digests signatures OK\n$")
+            fail("rpm -K does not pass ${rpm}:\n${out}")
+        endif()
+        # the signature is the last key's (rpm keeps one)
+        run(${fn_tool_rpm} ${db} -Kv "${rpm}")
+        string(TOLOWER "${second}" id)
+        string(SUBSTRING "${id}" 8 8 id)
+        if(NOT out MATCHES "Header V4 [^\n]*Signature, key ID ${id}: OK")
+            fail("${rpm} is not signed by the release's last key, ${second}:\n${out}")
+        endif()
+    endforeach()
+    list(GET rpms 0 rpm)
+    file(COPY_FILE "${rpm}" "${WORK}/changed.rpm")
+    file(APPEND "${WORK}/changed.rpm" "x")
+    execute_process(COMMAND ${fn_tool_rpm} ${db} -K "${WORK}/changed.rpm" OUTPUT_VARIABLE out
+                    ERROR_VARIABLE out RESULT_VARIABLE failed)
+    if(NOT failed OR NOT out MATCHES "NOT OK")
+        fail("rpm -K passes a changed copy of ${rpm}:\n${out}")
+    endif()
+    list(LENGTH rpms count)
+    stop_agents()
+    message(STATUS "rpm -K passes the ${count} .rpm files of the release with its keyring, "
+                   "signed by ${second}, and refuses them without it, or changed")
+    return()
+endif()
+
+# The case's row.
+set(row "")
+foreach(line IN LISTS cases)
+    string(REGEX REPLACE " +" ";" line "${line}")
+    list(GET line 0 name)
+    if(name STREQUAL CASE)
+        set(row "${line}")
+    endif()
+endforeach()
+if(NOT row OR NOT DEFINED ${CLIENT}_${CASE})
+    fail("No case ${CASE} for ${CLIENT}")
+endif()
+list(GET row 1 repository)
+list(GET row 2 keys)
+list(GET ${CLIENT}_${CASE} 0 outcome)
+list(GET ${CLIENT}_${CASE} 1 expected)
+fn_package_tool(${CLIENT} ${CLIENT})
+fn_package_tool(rpm rpm)
+fn_package_tool(unshare util-linux)
+fn_package_root()
+set(version "")
+file(GLOB release_rpm "${DIST}/rpm/fn-*-1.x86_64.rpm")
+string(REGEX REPLACE ".*/fn-(.*)-1\\.x86_64\\.rpm$" "\\1" version "${release_rpm}")
+if(repository MATCHES "^(old-then-release|other|expired)$")
+    find_program(RPMSIGN rpmsign)
+    find_program(CREATEREPO createrepo_c)
+    if(NOT RPMSIGN OR NOT CREATEREPO)
+        message("skipped: needs rpmsign and createrepo_c (Debian: rpm, createrepo-c)")
+        return()
+    endif()
+endif()
+
+# The repository, at WORK/repo, and the keys the client holds, in WORK/keys.asc.
+set(repo "${WORK}/repo")
+file(COPY "${DIST}/rpm/" DESTINATION "${repo}")
+set(old_version "")
+if(repository STREQUAL "old-then-release")
+    file(GLOB old_rpm "${OLD}/fn-*-1.x86_64.rpm")
+    if(NOT old_rpm)
+        fail("No older fn in ${OLD}")
+    endif()
+    string(REGEX REPLACE ".*/fn-(.*)-1\\.x86_64\\.rpm$" "\\1" old_version "${old_rpm}")
+    key(old "fn's older release (test key) <old@fn.invalid>")
+    file(REMOVE_RECURSE "${repo}")
+    file(MAKE_DIRECTORY "${repo}")
+    file(COPY "${old_rpm}" DESTINATION "${repo}")
+    signed_repo("${repo}" ${old})
+elseif(repository STREQUAL "other")
+    key(other "Another key (test key) <other@fn.invalid>")
+    signed_repo("${repo}" ${other})
+    string(SUBSTRING "${other}" 24 16 other)
+elseif(repository STREQUAL "expired")
+    key(expired "An expired key (test key) <expired@fn.invalid>" 20200101T000000 1y)
+    signed_repo("${repo}" ${expired} 20200601T000000)
+elseif(repository STREQUAL "repomd")
+    file(READ "${repo}/repodata/repomd.xml" repomd)
+    string(REGEX REPLACE "<revision>([0-9]+)</revision>" "<revision>1\\1</revision>" changed
+           "${repomd}")
+    if(changed STREQUAL repomd)
+        fail("No <revision> in ${DIST}/rpm/repodata/repomd.xml")
+    endif()
+    file(WRITE "${repo}/repodata/repomd.xml" "${changed}")
+elseif(repository STREQUAL "primary")
+    file(GLOB primary "${repo}/repodata/*primary.xml.gz")
+    if(NOT primary)
+        fail("No primary.xml.gz in ${DIST}/rpm/repodata")
+    endif()
+    run(gzip -dc "${primary}")
+    string(REGEX REPLACE "<summary>[^<]*</summary>" "<summary>changed</summary>" out "${out}")
+    file(WRITE "${WORK}/primary.xml" "${out}")
+    file(REMOVE "${primary}")
+    run(gzip -n "${WORK}/primary.xml")
+    file(RENAME "${WORK}/primary.xml.gz" "${primary}")
+elseif(repository STREQUAL "package")
+    file(APPEND "${repo}/fn-${version}-1.x86_64.rpm" "x")
+endif()
+string(REPLACE "+" ";" keys "${keys}")
+set(keyring "")
+foreach(name IN LISTS keys)
+    file(READ "${WORK}/${name}.asc" text)
+    string(APPEND keyring "${text}")
+endforeach()
+file(WRITE "${WORK}/keys.asc" "${keyring}")
+string(CONFIGURE "${expected}" expected @ONLY)
+
+# The release's fn.repo, pointed at the copy, and the configurations of the test's own: the
+# rpm database where RPM distributions have it (Debian's rpm keeps it in ~/.rpmdb), zypp's
+# logs and locks in WORK.
+set(root "${WORK}/root")
+file(MAKE_DIRECTORY "${root}" "${WORK}/repos.d")
+file(READ "${DIST}/fn.repo" repo_file)
+string(REGEX REPLACE "\nbaseurl=[^\n]*" "\nbaseurl=file://${repo}" repo_file "${repo_file}")
+string(REGEX REPLACE "\ngpgkey=[^\n]*" "\ngpgkey=file://${WORK}/keys.asc" repo_file
+       "${repo_file}")
+file(WRITE "${WORK}/repos.d/fn.repo" "${repo_file}")
+file(WRITE "${WORK}/home/.rpmmacros" "%_dbpath /var/lib/rpm\n")
+file(WRITE "${WORK}/dnf.conf" "[main]
+gpgcheck=1
+repo_gpgcheck=1
+skip_if_unavailable=False
+reposdir=${WORK}/repos.d
+install_weak_deps=False
+")
+file(WRITE "${WORK}/zypp.conf" "[main]\n")
+file(WRITE "${WORK}/zypper.conf" "[main]\n")
+set(environment env HOME=${WORK}/home LC_ALL=C TMPDIR=${WORK}/tmp ZYPP_CONF=${WORK}/zypp.conf
+    ZYPP_LOGFILE=${WORK}/zypp.log ZYPP_LOCKFILE_ROOT=${WORK} ${fn_tool_unshare} -n)
+set(rpm ${environment} ${fn_tool_rpm} --root "${root}")
+if(CLIENT STREQUAL "dnf")
+    set(client ${environment} ${fn_tool_dnf} -c "${WORK}/dnf.conf" --installroot "${root}"
+        --releasever 1 -y)
+    set(install install fn)
+    set(upgrade upgrade --refresh)
+    set(remove remove fn)
+else()
+    set(client ${environment} ${fn_tool_zypper} --config "${WORK}/zypper.conf" --root "${root}"
+        --non-interactive)
+    set(install install fn)
+    set(upgrade update)
+    set(remove remove fn)
+endif()
+
+# An empty root's database holds a package: zypper cannot read one that holds none (libsolv's
+# rpmdb2solv fails, once fn is removed).
+find_program(RPMBUILD rpmbuild)
+file(WRITE "${WORK}/stub/root.rpmbuild" "Name: test-root
+Version: 1
+Release: 1
+Summary: The installed system of an empty root
+License: MIT
+BuildArch: noarch
+%description
+Keeps the rpm database of a test's root from being empty.
+%files
+")
+run(${environment} ${RPMBUILD} --define "_topdir ${WORK}/stub" --define "_rpmdir ${WORK}/stub"
+    --define "_build_name_fmt test-root.rpm" -bb "${WORK}/stub/root.rpmbuild")
+run(${rpm} -i "${WORK}/stub/test-root.rpm")
+
+# As the README has it: the key, then the repository, then fn.
+run(${rpm} --import "${WORK}/keys.asc")
+if(CLIENT STREQUAL "zypper")
+    run(${client} addrepo "${WORK}/repos.d/fn.repo")
+endif()
+execute_process(COMMAND ${client} ${install} OUTPUT_VARIABLE log ERROR_VARIABLE log
+                RESULT_VARIABLE failed)
+if(outcome STREQUAL "refuses")
+    execute_process(COMMAND ${rpm} -q fn OUTPUT_VARIABLE query ERROR_VARIABLE query
+                    RESULT_VARIABLE installed)
+    if(NOT failed OR NOT installed OR EXISTS "${root}/usr/bin/fn")
+        fail("${CLIENT} installs fn from a repository it should refuse:\n${log}\n${query}")
+    endif()
+    if(NOT log MATCHES "${expected}")
+        fail("${CLIENT} refuses, but without saying [${expected}]:\n${log}")
+    endif()
+    string(REGEX MATCH "[^\n]*${expected}[^\n]*" said "${log}")
+    stop_agents()
+    message(STATUS "${CLIENT} refuses (${CASE}), installing nothing: ${said}")
+    return()
+endif()
+if(failed)
+    fail("${CLIENT} ${install} failed:\n${log}")
+endif()
+set(wanted ${version})
+if(old_version)
+    set(wanted ${old_version})
+endif()
+run(${rpm} -q --qf "%{VERSION}" fn)
+if(NOT out STREQUAL wanted)
+    fail("${CLIENT} installed fn ${out}, not ${wanted}:\n${log}")
+endif()
+fn_package_run("${root}/usr/bin/fn")
+if(old_version)
+    # The release in the old one's place, at the same address.
+    file(REMOVE_RECURSE "${repo}")
+    file(COPY "${DIST}/rpm/" DESTINATION "${repo}")
+    if(CLIENT STREQUAL "zypper")
+        run(${client} refresh)
+    endif()
+    execute_process(COMMAND ${client} ${upgrade} OUTPUT_VARIABLE log ERROR_VARIABLE log
+                    RESULT_VARIABLE failed)
+    run(${rpm} -q --qf "%{VERSION}" fn)
+    if(failed OR NOT out STREQUAL version)
+        fail("${CLIENT} ${upgrade} left fn ${out}, not ${version}:\n${log}")
+    endif()
+    run(${rpm} -V fn)
+    fn_package_run("${root}/usr/bin/fn")
+endif()
+if(NOT log MATCHES "${expected}")
+    fail("${CLIENT} does not say [${expected}]:\n${log}")
+endif()
+string(REGEX MATCH "[^\n]*${expected}[^\n]*" said "${log}")
+run(${client} ${remove})
+run(${rpm} -qa --qf "%{NAME}\n")
+if(out MATCHES "(^|\n)fn\n" OR NOT out MATCHES "(^|\n)test-root\n")
+    fail("${CLIENT} ${remove} left fn installed")
+endif()
+# What the clients keep of their own: the database, caches, logs, their configuration.
+set(kept "var/(lib|cache|log)/[^/]*(dnf|rpm|zypp|hawkey)[^/]*(/.*)?|var(/(lib|cache|log))?")
+fn_package_left("${root}" "^(${kept}|etc/(dnf|zypp)(/.*)?|etc|run(/.*)?)$" left)
+if(left)
+    fail("${CLIENT} ${remove} left [${left}]")
+endif()
+stop_agents()
+if(old_version)
+    set(old_version " (upgraded from ${old_version})")
+endif()
+message(STATUS "${CLIENT} (${CASE}) installs fn ${version}${old_version}, it writes fn(), and "
+               "removes it, leaving nothing: ${said}")
+fn_package_done()
