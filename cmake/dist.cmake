@@ -203,11 +203,15 @@ else()
 endif()
 # The repositories, and what users install once to use them.
 fn_repository_files(repository_files repository_signatures ${version} "${signing_keys}")
+# The repositories' own files ("repository": their indexes, and copies of the packages) are
+# listed in SHA256SUMS, and described by the SBOM and .buildinfo only as the packages they copy.
 foreach(file IN LISTS repository_files)
     if(file MATCHES "^fn-archive-keyring")
         artifact(${file} keyring)
-    else()
+    elseif(file MATCHES "/")
         artifact(${file} repository)
+    else()
+        artifact(${file} setup) # fn.sources, fn.repo
     endif()
 endforeach()
 foreach(file IN LISTS repository_signatures)

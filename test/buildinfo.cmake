@@ -3,7 +3,7 @@
 
 # Checks the release's .buildinfo: it describes this version, built here under the release's
 # fixed environment; its checksums are those of exactly the manifest's files but itself,
-# SHA256SUMS and the signatures, beside it in DIST; every package it names is installed here at
+# SHA256SUMS, the signatures and the repositories' folders, beside it in DIST; every package it names is installed here at
 # that version; and it names what built each target of the table:
 # its compiler's package (Debian puts the version after the compiler's name), and its C
 # library's, as Debian names each kind for that machine; and what packed the release.
@@ -14,7 +14,7 @@ cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/targets.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
 file(READ "${MANIFEST}" manifest)
-fn_manifest_artifacts(listed "${manifest}" NOT buildinfo sums signature)
+fn_manifest_artifacts(listed "${manifest}" NOT buildinfo sums signature repository)
 set(FILES "")
 foreach(i IN LISTS listed)
     string(JSON file GET "${manifest}" artifacts ${i} file)

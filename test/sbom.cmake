@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 
 # Checks the release's SBOM against the release itself: every file that SHA256SUMS lists but the
-# SBOM, the .buildinfo and the signatures is an artifact of it with that SHA-256, and each
-# artifact's components name as notices exactly those that the unpacked artifact carries.
+# SBOM, the .buildinfo, the signatures and the repositories' folders is an artifact of it with
+# that SHA-256, and each artifact's components name as notices exactly those that the unpacked
+# artifact carries.
 # UNOPENED names an artifact that no test could unpack: its notices show the test as skipped.
 #   cmake -DSBOM=... -DDIST=... -DUNPACKED=... [-DUNOPENED=...] -P sbom.cmake
 
@@ -17,7 +18,11 @@ foreach(line IN LISTS sums)
     string(REGEX MATCH "^([0-9a-f]+)  (.+)$" line "${line}")
     set(sum "${CMAKE_MATCH_1}")
     set(name "${CMAKE_MATCH_2}")
-    if(NOT name MATCHES "\\.(asc|cdx\\.json|buildinfo)$")
+    # not the SBOM, the .buildinfo, a signature (NAME.asc beside NAME), nor the files of a
+    # repository's folder
+    string(REGEX REPLACE "\\.asc$" "" signed "${name}")
+    if(NOT name MATCHES "\\.(cdx\\.json|buildinfo)$|/"
+       AND (signed STREQUAL name OR NOT EXISTS "${DIST}/${signed}"))
         list(APPEND listed "${name}")
         set(sum_${name} "${sum}")
     endif()
