@@ -32,7 +32,7 @@ endfunction()
 
 function(fn_package_test name file format target record work)
     add_test(${name} ${CMAKE_COMMAND} -DPACKAGE=${file} -DARCH=${fn_target_${target}_${format}}
-             -DRECORD=${record} -DWORK=${work}
+             -DRECORD=${record} -DWORK=${work} ${ARGN}
              -P ${fn_package_tests_dir}/../${fn_format_${format}_check})
     fn_skippable(${name})
 endfunction()

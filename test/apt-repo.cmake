@@ -35,12 +35,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/debian-root.cmake)
 # What apt says when it refuses, by case and suite, each a regular expression that its output
 # must match; trixie's apt checks signatures with sqv. A repository refused as a whole stops
 # apt-get update (with --error-on=any), a package only apt-get install.
-set(apt_refusal_other-key_bullseye "NO_PUBKEY [0-9A-F]+" "InRelease' is not signed")
-set(apt_refusal_other-key_trixie "Missing key [0-9A-F]+, which is needed to verify signature"
+set(apt_refusal_other_key_bullseye "NO_PUBKEY [0-9A-F]+" "InRelease' is not signed")
+set(apt_refusal_other_key_trixie "Missing key [0-9A-F]+, which is needed to verify signature"
     "InRelease' is not signed")
-set(apt_refusal_index-changed "binary-[a-z0-9]+/Packages[.a-z]*  Hash Sum mismatch")
-set(apt_refusal_deb-changed "fn_[^ ]+[.]deb  Hash Sum mismatch")
-set(apt_refusal_deb-grown "fn_[^ ]+[.]deb  Hash Sum mismatch")
+set(apt_refusal_index_changed "binary-[a-z0-9]+/Packages[.a-z]*  Hash Sum mismatch")
+set(apt_refusal_deb_changed "fn_[^ ]+[.]deb  Hash Sum mismatch")
+set(apt_refusal_deb_grown "fn_[^ ]+[.]deb  Hash Sum mismatch")
 set(apt_refusal_expired_bullseye "EXPKEYSIG [0-9A-F]+" "InRelease' is not signed")
 set(apt_refusal_expired_trixie "The primary key is not live +because: Expired on"
     "InRelease' is not signed")

@@ -70,8 +70,12 @@ foreach(artifact IN LISTS artifacts)
     set_tests_properties(release_runs_${file} PROPERTIES FIXTURES_SETUP unpacked)
 
     if(NOT fn_format_${format}_check STREQUAL "-")
+        set(keyring "")
+        if(signed)
+            set(keyring -DKEYRING=${dist}/fn-archive-keyring.asc)
+        endif()
         fn_package_test(release_installs_${file} ${dist}/${file} ${format} ${target} ${record}
-                        ${work}/installed-${file})
+                        ${work}/installed-${file} ${keyring})
         list(APPEND added release_installs_${file})
     endif()
     # Signed, an .rpm is the package its build packed but for its signature.
@@ -80,7 +84,7 @@ foreach(artifact IN LISTS artifacts)
         list(APPEND added release_signed_${file})
     elseif(format STREQUAL "rpm")
         release_test(release_signed_${file} ${CMAKE_COMMAND} -DSIGNED=${dist}/${file}
-                     -DUNSIGNED=${packs}/${target}/_CPack_Packages/Linux/RPM/RPMS/${file}
+                     -DUNSIGNED=${packs}/${target}/unsigned/${file}
                      -P ${tests}/rpm-signature.cmake)
     endif()
     if(format STREQUAL "deb" AND fn_target_${target}_deb STREQUAL native)

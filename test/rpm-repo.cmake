@@ -39,8 +39,9 @@ set(dnf_repomd_edited refuses "repomd.xml GPG signature verification error: Bad 
 set(dnf_primary_edited refuses "Downloading successful, but checksum doesn't match")
 set(dnf_package_edited refuses "Package \"fn-@version@-1.x86_64\" from local repository \"fn\" has incorrect checksum")
 set(dnf_expired_key refuses "repomd.xml GPG signature verification error: Bad GPG signature")
-# The .rpm holds one signature, the last key's: dnf checks it against the first alone.
-set(dnf_rotation_first refuses "The GPG keys listed for the \"fn\" repository are already installed but they are not correct for this package")
+# The .rpm holds one signature, the last key's, which a client of the first key lacks: dnf
+# imports it from gpgkey=, which offers the release's keyring (-y answers its question).
+set(dnf_rotation_first installs "Importing GPG key 0x@second_id@")
 set(dnf_rotation_second installs "Complete!")
 set(zypper_install installs "Installing: fn-@version@-1.x86_64")
 set(zypper_upgrade installs "Installing: fn-@version@-1.x86_64")
@@ -106,6 +107,7 @@ if(NOT count EQUAL 2 AND CASE MATCHES "^rotation_")
 endif()
 list(GET ids 0 first)
 list(GET ids -1 second)
+string(SUBSTRING "${second}" 8 8 second_id) # as dnf shows it
 file(COPY_FILE "${DIST}/fn-archive-keyring.asc" "${WORK}/release.asc")
 foreach(name first second)
     run(${gpg} --armor --export ${${name}})
@@ -286,8 +288,13 @@ set(root "${WORK}/root")
 file(MAKE_DIRECTORY "${root}" "${WORK}/repos.d")
 file(READ "${DIST}/fn.repo" repo_file)
 string(REGEX REPLACE "\nbaseurl=[^\n]*" "\nbaseurl=file://${repo}" repo_file "${repo_file}")
-string(REGEX REPLACE "\ngpgkey=[^\n]*" "\ngpgkey=file://${WORK}/keys.asc" repo_file
-       "${repo_file}")
+# The client holds KEYS, and fn.repo's gpgkey= offers the same; but while the release's keys
+# rotate, it offers the release's keyring as published, which holds both.
+set(offered "${WORK}/keys.asc")
+if(CASE MATCHES "^rotation")
+    set(offered "${DIST}/fn-archive-keyring.asc")
+endif()
+string(REGEX REPLACE "\ngpgkey=[^\n]*" "\ngpgkey=file://${offered}" repo_file "${repo_file}")
 file(WRITE "${WORK}/repos.d/fn.repo" "${repo_file}")
 file(WRITE "${WORK}/home/.rpmmacros" "%_dbpath /var/lib/rpm\n")
 file(WRITE "${WORK}/dnf.conf" "[main]

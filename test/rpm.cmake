@@ -6,7 +6,7 @@
 # checked; fn there writes fn() through the target's runner, rpm -e leaves nothing of it, and
 # rpmlint passes it.
 #   cmake -DPACKAGE=fn-V-1.ARCH.rpm -DARCH=aarch64 -DRECORD=fn-V-1.ARCH.rpm.json -DWORK=...
-#         -P rpm.cmake
+#         [-DKEYRING=fn-archive-keyring.asc] -P rpm.cmake
 # RECORD names what runs fn and the filters that rpmlint takes for the package. Skipped without
 # rpm, root, the emulator or rpmlint, after what it could check.
 
@@ -54,8 +54,23 @@ fn_package_expect("${PACKAGE}" "${files}" /usr/bin/fn /usr/share/doc/fn
 find_program(RPMLINT rpmlint)
 fn_package_program(rpmlintrc lint)
 if(RPMLINT)
+    # A signed package (KEYRING: the keys that signed it) is checked with the keys in an rpm
+    # database of the test's own, and without the filter for an unsigned one.
+    set(environment "")
+    if(KEYRING)
+        file(MAKE_DIRECTORY "${WORK}/lint")
+        file(WRITE "${WORK}/lint/.rpmmacros" "%_dbpath ${WORK}/lint/rpmdb\n")
+        set(environment ${CMAKE_COMMAND} -E env HOME=${WORK}/lint)
+        execute_process(COMMAND ${environment} ${rpm} --import "${KEYRING}"
+                        COMMAND_ERROR_IS_FATAL ANY)
+        file(STRINGS "${rpmlintrc}" filters REGEX "^[^#]")
+        list(FILTER filters EXCLUDE REGEX "\"no-signature\"")
+        list(JOIN filters "\n" filters)
+        set(rpmlintrc "${WORK}/lint/fn.rpmlintrc")
+        file(WRITE "${rpmlintrc}" "${filters}\n")
+    endif()
     # Given as it is: rpmlint takes any path, but no file whose name does not end in .rpm.
-    execute_process(COMMAND ${RPMLINT} -r "${rpmlintrc}" "${PACKAGE}"
+    execute_process(COMMAND ${environment} ${RPMLINT} -r "${rpmlintrc}" "${PACKAGE}"
                     OUTPUT_VARIABLE lint ERROR_VARIABLE lint)
     if(NOT lint MATCHES " 1 packages and 0 [a-z]+ checked; 0 errors, 0 warnings")
         message(FATAL_ERROR "rpmlint fails ${PACKAGE}:\n${lint}")

@@ -98,8 +98,11 @@ foreach(path IN LISTS CPACK_PACKAGE_FILES)
         message(FATAL_ERROR "cpack made ${file}, which no format of formats.txt names")
     endif()
     # A signed release's .rpm is signed inside, as dnf and zypper check it: what is packed is
-    # then the signed file.
+    # then the signed file. The unsigned one is kept in unsigned/, for the test that shows that
+    # signing changed nothing else.
     if(format STREQUAL "rpm" AND CPACK_FN_SIGNING_KEYS)
+        file(MAKE_DIRECTORY "${CPACK_PACKAGE_DIRECTORY}/unsigned")
+        file(COPY_FILE "${path}" "${CPACK_PACKAGE_DIRECTORY}/unsigned/${file}")
         fn_sign_rpm(${CPACK_FN_RPMSIGN} ${CPACK_FN_GPG} ${CPACK_FN_SIGNING_KEYS}
                     ${CPACK_FN_SIGNING_TIME} "${path}")
     endif()
