@@ -3,8 +3,9 @@
 
 # Every file that README.md and docs/release.md offer for download is in the release: each file
 # name they give that starts fn-VERSION or fn_VERSION (a name with no "." after the version is a
-# folder's), or SHA256SUMS, with <v> read as VERSION and <triplet> as each triplet of the
-# README's `uname -m` table, is a file of the manifest; a signature, where the release is signed.
+# folder's), SHA256SUMS, fn.sources, fn.repo or the keyring, with <v> read as VERSION and
+# <triplet> as each triplet of the README's `uname -m` table, is a file of the manifest; a
+# signature or the keyring, where the release is signed.
 # A name with another placeholder stands for files the documents do not list, and is not read;
 # one of another version is out of date, and fails.
 #   cmake -DMANIFEST=release.json -DSOURCE=... -DVERSION=... -P downloads.cmake
@@ -34,7 +35,7 @@ if(NOT triplets)
 endif()
 
 string(REPLACE "." "\\." version "${VERSION}")
-set(word "fn[-_][-_.+~A-Za-z0-9<>]*|SHA256SUMS[.a-z]*")
+set(word "fn[-_][-_.+~A-Za-z0-9<>]*|fn\\.(sources|repo)|SHA256SUMS[.a-z]*")
 set(missing "")
 set(offered "")
 foreach(doc README.md docs/release.md)
@@ -53,9 +54,11 @@ foreach(doc README.md docs/release.md)
                 list(APPEND missing "${doc}:${number}: ${named}, of version ${CMAKE_MATCH_1}")
                 continue()
             endif()
+            set(keyring "^fn-archive-keyring\\.(pgp|asc)$")
             if(NOT named MATCHES "^(fn[-_]${version}[-_.][^.]*\\..+|SHA256SUMS(\\.asc)?)$"
-               OR (named MATCHES "\\.asc$" AND NOT signatures))
-                continue() # a folder, or a signature of a release that is not signed
+               AND NOT named MATCHES "^fn\\.(sources|repo)$|${keyring}"
+               OR (named MATCHES "\\.asc$|${keyring}" AND NOT signatures))
+                continue() # a folder, or a signature or key of a release that is not signed
             endif()
             set(files "${named}")
             if(named MATCHES "<triplet>")
