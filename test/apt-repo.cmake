@@ -7,9 +7,9 @@
 #   install          the key and fn.sources put where the README says, apt-get update,
 #                    apt-get install fn fn-archive-keyring, fn writes fn(), and apt-get purge
 #                    leaves none of their files
-#   upgrade          fn 0.9.0, packed by the test from the release's .deb and served from a
-#                    repository it signs with a key of its own, then the release uploaded in its
-#                    place: apt-get update and apt-get upgrade bring this version
+#   upgrade          fn 0.9.0 (OLD, from old-release.cmake), served from a repository the test
+#                    signs with a key of its own, then the release uploaded in its place:
+#                    apt-get update and apt-get upgrade bring this version
 #   other_key        the repository signed by a key the client does not hold: refused
 #   index_changed    Packages edited after signing: refused
 #   deb_changed      a byte of fn's .deb changed after signing, its size kept: refused
@@ -22,8 +22,8 @@
 #   piuparts         piuparts' install, upgrade (from 0.9.0 in a repository) and purge test
 #                    of this machine's .deb (bullseye only)
 # A refused repository installs nothing, and apt says why in its own words (apt_refusal_*).
-#   cmake -DDIST=build/dist -DWORK=... -DSUITE=bullseye|trixie -DCASE=... [-DROOTS=...]
-#         [-DMIRROR=...] -P apt-repo.cmake
+#   cmake -DDIST=build/dist -DWORK=... -DSUITE=bullseye|trixie -DCASE=... [-DOLD=...]
+#         [-DROOTS=...] [-DMIRROR=...] -P apt-repo.cmake
 # with FN_TEST_GNUPGHOME from with-gnupg.sh, the home of the test's own keys. ROOTS is the folder
 # the roots are kept in (the checkout's build/). Skipped without root, debootstrap or Debian's
 # archive, and, for a case that needs it, a release signed by one key or none.
@@ -238,8 +238,8 @@ function(release_key n)
     gpg(ignored --output "${WORK}/key-${n}.pgp" --export ${fpr})
 endfunction()
 
-# repack(VAR DEB VERSION): VAR is DEB made again as VERSION, in WORK/old, after
-# repack_edit(FOLDER), where the caller defines it, has changed the unpacked files.
+# repack(VAR DEB VERSION): VAR is DEB (the keyring package) made again as VERSION, in WORK/old,
+# after repack_edit(FOLDER), where the caller defines it, has changed the unpacked files.
 macro(repack var deb new_version)
     get_filename_component(name "${deb}" NAME)
     string(REGEX REPLACE "_[^_]+_([^_]+)$" "_${new_version}_\\1" name "${name}")
@@ -358,7 +358,10 @@ if(CASE STREQUAL "install")
     message(STATUS "in ${SUITE}, fn ${version} installs from the repository, runs, and is purged")
 elseif(CASE STREQUAL "upgrade" OR CASE STREQUAL "piuparts")
     new_key(fpr old-release)
-    repack(old_deb "${debs}" ${old_version})
+    set(old_deb "${OLD}/fn_${old_version}_${arch}.deb")
+    if(NOT EXISTS "${old_deb}")
+        message(FATAL_ERROR "No ${old_deb}: old-release.cmake packs it")
+    endif()
     old_repository("${WORK}/old/apt" ${fpr} "${old_deb}")
     if(CASE STREQUAL "upgrade")
         serve("${WORK}/old/apt")

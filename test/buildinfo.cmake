@@ -3,8 +3,8 @@
 
 # Checks the release's .buildinfo: it describes this version, built here under the release's
 # fixed environment; its checksums are those of exactly the manifest's files but itself,
-# SHA256SUMS, the signatures and the repositories' folders, beside it in DIST; every package it names is installed here at
-# that version; and it names what built each target of the table:
+# SHA256SUMS, the signatures and the repositories' folders, beside it in DIST; every package it
+# names is installed here at that version; and it names what built each target of the table:
 # its compiler's package (Debian puts the version after the compiler's name), and its C
 # library's, as Debian names each kind for that machine; and what packed the release.
 #   cmake -DBUILDINFO=... -DDIST=... -DVERSION=... -DMANIFEST=release.json -P buildinfo.cmake

@@ -73,8 +73,8 @@ else()
 endif()
 
 set(steps "umask ${other_umask} && cmake --preset dist && cmake --build --preset dist")
-set(command env -u SOURCE_DATE_EPOCH -u GNUPGHOME -u FN_SIGNING_KEY HOME=${place} TZ=${other_tz} LC_ALL=${other_locale} ${signing}
-            sh -c "${steps}")
+set(command env -u SOURCE_DATE_EPOCH -u GNUPGHOME -u FN_SIGNING_KEY HOME=${place} TZ=${other_tz}
+            LC_ALL=${other_locale} ${signing} sh -c "${steps}")
 # A host name of its own needs a namespace of its own, and another user needs root too.
 set(user "")
 if(uid STREQUAL "0")

@@ -34,8 +34,11 @@ foreach(suite bullseye trixie)
         add_test(NAME ${name}
                  COMMAND sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DDIST=${dist_dir}
                          -DWORK=${work}/${name} -DSUITE=${suite} -DCASE=${case}
-                         -P ${tests}/apt-repo.cmake)
+                         -DOLD=${fn_old_packages} -P ${tests}/apt-repo.cmake)
         fn_skippable(${name})
+        if(case MATCHES "^(upgrade|piuparts)$")
+            set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED old_version)
+        endif()
         # the first to run may wait for debootstrap, with the others
         set_tests_properties(${name} PROPERTIES TIMEOUT 1800)
     endforeach()
