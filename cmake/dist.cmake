@@ -202,7 +202,7 @@ else()
     message(STATUS "The release is not signed: FN_SIGNING_KEY names no key")
 endif()
 # The repositories, and what users install once to use them.
-fn_repository_files(repository_files repository_signatures ${version} "${signing_keys}")
+fn_repository_files(repository_files repository_signatures ${FN_VERSION} "${signing_keys}")
 # The repositories' own files ("repository": their indexes, and copies of the packages) are
 # listed in SHA256SUMS, and described by the SBOM and .buildinfo only as the packages they copy.
 foreach(file IN LISTS repository_files)

@@ -26,19 +26,15 @@ gpgkey=${url}/fn-archive-keyring.asc
 " PARENT_SCOPE)
 endfunction()
 
-function(fn_repository_deb_version var version)
-    set(${var} "${version}" PARENT_SCOPE)
-endfunction()
-
-# fn_repository_keyring_deb(VAR VERSION): the keyring package's file.
+# fn_repository_keyring_deb(VAR VERSION): the keyring package's file, of fn's VERSION.
 function(fn_repository_keyring_deb var version)
-    fn_repository_deb_version(deb_version "${version}")
+    fn_version_for(deb_version deb "${version}")
     set(${var} fn-archive-keyring_${deb_version}_all.deb PARENT_SCOPE)
 endfunction()
 
 # fn_repository_files(FILES SIGNATURES VERSION SIGNED): every file of the repositories, and of
-# those the signatures that SIGNED (a boolean) asks for, for the packages of VERSION that the
-# target table names.
+# those the signatures that SIGNED (a boolean) asks for, for the packages of VERSION (as the
+# changelog writes it) that the target table names.
 function(fn_repository_files files_var signatures_var version signed)
     set(files fn.sources fn.repo)
     set(signatures "")

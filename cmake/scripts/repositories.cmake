@@ -17,7 +17,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../repositories.cmake)
 string(REPLACE "," ";" KEYS "${KEYS}")
 
 file(READ "${MANIFEST}" manifest)
-string(JSON version GET "${manifest}" version)
+set(version ${FN_VERSION}) # as the changelog writes it
 set(epoch $ENV{SOURCE_DATE_EPOCH})
 if(NOT epoch)
     message(FATAL_ERROR "SOURCE_DATE_EPOCH dates the repositories, and is not set")
@@ -63,7 +63,7 @@ if(KEYS)
          "${staged}/usr/share/keyrings/fn-archive-keyring.pgp")
     file(COPY_FILE "${PACKS}/fn.sources" "${staged}/etc/apt/sources.list.d/fn.sources")
     file(COPY_FILE "${LICENSE}" "${staged}/${doc}/copyright")
-    fn_repository_deb_version(deb_version "${version}")
+    fn_version_for(deb_version deb)
     file(WRITE "${staged}/DEBIAN/control" "Package: fn-archive-keyring
 Version: ${deb_version}
 Architecture: all
