@@ -42,13 +42,16 @@ if(fn_dist_dpkg-query)
         endif()
     endforeach()
 endif()
-# What packs each format (formats.txt), and what the release itself runs.
+# What packs each format (formats.txt), and what the release itself runs: the repositories'
+# tools too.
 set(packers "")
 set(packed_by "")
 foreach(format IN LISTS fn_formats)
     list(APPEND packers ${fn_format_${format}_tools})
 endforeach()
-foreach(need ${packers} "dpkg-query:dpkg" "git:git" "fakeroot:fakeroot")
+foreach(need ${packers} "dpkg-query:dpkg" "git:git" "fakeroot:fakeroot"
+             "dpkg-scanpackages:dpkg-dev" "apt-ftparchive:apt-utils" "createrepo_c:createrepo-c"
+             "repo-add:pacman-package-manager" "xz:xz-utils")
     string(REPLACE ":" ";" need "${need}")
     list(GET need 0 program)
     list(GET need 1 package)
@@ -122,18 +125,17 @@ function(artifact file format)
 endfunction()
 
 # The keys, one or more (while one replaces another), by fingerprint, apart by spaces or commas.
-string(REGEX REPLACE "[ ,;]+" ";" signing_keys "$ENV{FN_SIGNING_KEY}")
-list(REMOVE_ITEM signing_keys "")
+set(signing_keys "")
 set(sign "")
 set(sign_rpm "")
-if(signing_keys)
+if(NOT "$ENV{FN_SIGNING_KEY}" MATCHES "^[ ,]*$")
     find_program(GPG gpg)
     find_program(RPMSIGN rpmsign)
     if(NOT GPG OR NOT RPMSIGN)
         message(FATAL_ERROR "FN_SIGNING_KEY is set, but gpg or rpmsign is missing; on Debian: "
                             "apt-get install gpg rpm")
     endif()
-    fn_signing_keys(${GPG} "${signing_keys}" signing_time ${epoch})
+    fn_signing_keys(${GPG} "$ENV{FN_SIGNING_KEY}" signing_keys signing_time ${epoch})
     list(JOIN signing_keys "," keys) # one argument of a command
     message(STATUS "The release is signed by ${keys}")
     set(sign -DGPG=${GPG} -DKEYS=${keys} -DTIME=${signing_time})
@@ -192,7 +194,7 @@ artifact(SHA256SUMS sums)
 find_program(fn_dist_gzip gzip)
 find_program(fn_dist_tar tar)
 find_program(fn_dist_dpkg-deb dpkg-deb)
-set(tools ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${packed_by} ${fn_dist_gzip} ${fn_dist_tar}
+set(tools ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${packed_by} ${GPG} ${fn_dist_gzip} ${fn_dist_tar}
           ${fn_dist_dpkg-deb})
 
 if(signing_keys)

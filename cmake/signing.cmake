@@ -9,10 +9,19 @@
 
 # KEYS, in each function, is a list, or its items joined by commas, as a command's argument.
 
-# fn_signing_keys(GPG KEYS TIME EPOCH): stops unless each of KEYS is one secret key that can
-# sign, and is still valid 90 days from now; sets TIME to when the release's signatures are made.
-function(fn_signing_keys gpg keys time_var epoch)
-    string(REPLACE "," ";" keys "${keys}")
+# fn_signing_keys(GPG NAMED KEYS TIME EPOCH): KEYS is the list of fingerprints that NAMED (as
+# FN_SIGNING_KEY holds them: apart by spaces or commas) names; stops unless each is one secret
+# key that can sign, and that with its primary key is still valid 90 days from now; sets TIME
+# to when the release's signatures are made.
+function(fn_signing_keys gpg named keys_var time_var epoch)
+    string(REGEX REPLACE "[ ,;]+" ";" keys "${named}")
+    list(REMOVE_ITEM keys "")
+    foreach(key IN LISTS keys)
+        if(NOT key MATCHES "^[0-9A-F]+$")
+            message(FATAL_ERROR "FN_SIGNING_KEY names ${key}: name each key by its fingerprint, "
+                                "in capitals, without spaces")
+        endif()
+    endforeach()
     string(TIMESTAMP now "%s" UTC)
     math(EXPR horizon "${now} + 90 * 86400")
     set(time ${epoch})
@@ -28,6 +37,10 @@ function(fn_signing_keys gpg keys time_var epoch)
         endif()
         string(REGEX MATCH "fpr:+([0-9A-F]+):" fpr "${primaries}")
         set(fpr ${CMAKE_MATCH_1})
+        if(NOT fpr STREQUAL key)
+            message(FATAL_ERROR "FN_SIGNING_KEY names ${key}, which is not the fingerprint of "
+                                "the key ${fpr}: name each key by its whole fingerprint")
+        endif()
         # The primary key, then each subkey: each that can sign and has not expired must stay
         # valid, and one at least must be able to sign.
         string(REGEX MATCHALL "(^|\n)(sec|ssb):[^\n]*" lines "${listing}")
@@ -58,12 +71,15 @@ function(fn_signing_keys gpg keys time_var epoch)
                 message(FATAL_ERROR "The signing key ${fpr} expired on ${date}: extend it "
                                     "(gpg --quick-set-expire ${fpr} 2y) or name another")
             endif()
-            if(expired OR NOT usage MATCHES "s")
-                continue()
+            if(expired OR NOT (usage MATCHES "s" OR type STREQUAL "sec"))
+                continue() # a subkey that no longer signs, or never did
             endif()
             if(expires AND expires LESS horizon)
                 message(FATAL_ERROR "The signing key ${fpr} expires on ${date}, within 90 days: "
                                     "extend it (gpg --quick-set-expire ${fpr} 2y) or name another")
+            endif()
+            if(NOT usage MATCHES "s")
+                continue()
             endif()
             math(EXPR signers "${signers} + 1")
             if(created GREATER time)
@@ -74,6 +90,7 @@ function(fn_signing_keys gpg keys time_var epoch)
             message(FATAL_ERROR "The key ${fpr} has no key that can sign")
         endif()
     endforeach()
+    set(${keys_var} "${keys}" PARENT_SCOPE)
     set(${time_var} ${time} PARENT_SCOPE)
 endfunction()
 

@@ -47,26 +47,29 @@ set(other_locale C.UTF-8)
 if("$ENV{LC_ALL}$ENV{LANG}" MATCHES "UTF-8")
     set(other_locale POSIX)
 endif()
-# Signed as the first was: with the same keys (FN_SIGNING_KEY, from GNUPGHOME), copied into a
-# home of the test's own, which the other user can read. Their signatures are made at the
-# release's time and are deterministic, so they too must be the same.
+# Signed as the first was: with the same keys (FN_SIGNING_KEY, from GNUPGHOME), these alone
+# copied into a home of the test's own, which the other user can read. Their signatures are
+# made at the release's time and are deterministic, so they too must be the same.
+find_program(GPG gpg)
 find_program(GPGV gpgv)
 set(signing "")
 set(gnupg "$ENV{FN_TEST_GNUPGHOME}")
 if(EXISTS "${DIST}/SHA256SUMS.asc")
-    set(home "$ENV{GNUPGHOME}")
-    if(NOT home)
-        set(home "$ENV{HOME}/.gnupg")
+    if("$ENV{FN_SIGNING_KEY}" STREQUAL "" OR NOT gnupg OR NOT GPG OR NOT GPGV)
+        message("skipped: ${DIST} is signed: making it again needs gpg, gpgv, FN_SIGNING_KEY "
+                "and GNUPGHOME as when it was made, and FN_TEST_GNUPGHOME (with-gnupg.sh)")
+        return()
     endif()
-    if("$ENV{FN_SIGNING_KEY}" STREQUAL "" OR NOT gnupg OR NOT GPGV)
-        message(FATAL_ERROR "${DIST} is signed: making it again needs gpgv, FN_SIGNING_KEY and "
-                            "GNUPGHOME as when it was made, and FN_TEST_GNUPGHOME (with-gnupg.sh)")
+    string(REGEX REPLACE "[ ,]+" ";" keys "$ENV{FN_SIGNING_KEY}")
+    execute_process(COMMAND ${GPG} --batch --export-secret-keys ${keys}
+                    COMMAND ${CMAKE_COMMAND} -E env GNUPGHOME=${gnupg} ${GPG} --batch --quiet
+                            --import
+                    RESULT_VARIABLE failed ERROR_VARIABLE said)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env GNUPGHOME=${gnupg} gpgconf --kill all)
+    if(failed)
+        message(FATAL_ERROR "The signing keys cannot be copied (a key under a passphrase "
+                            "cannot sign here):\n${said}")
     endif()
-    foreach(item pubring.kbx pubring.gpg private-keys-v1.d trustdb.gpg)
-        if(EXISTS "${home}/${item}")
-            file(COPY "${home}/${item}" DESTINATION "${gnupg}")
-        endif()
-    endforeach()
     set(signing GNUPGHOME=${gnupg} "FN_SIGNING_KEY=$ENV{FN_SIGNING_KEY}")
 else()
     message(STATUS "${DIST} is not signed, nor is this release")
@@ -117,20 +120,25 @@ list(LENGTH first count)
 message(STATUS "All ${count} files are the same")
 
 if(signing MATCHES "GNUPGHOME")
-    # Each detached signature verifies against the release's keyring, and a changed SHA256SUMS
-    # does not.
+    # Each signature verifies against the release's keyring, and a changed SHA256SUMS does not.
     set(keyring "${again}/fn-archive-keyring.pgp")
     set(checked 0)
     foreach(name IN LISTS first)
-        if(name MATCHES "^(.*)\\.(asc|sig|gpg)$" AND NOT name MATCHES "^fn-archive-keyring")
-            execute_process(COMMAND ${GPGV} --keyring "${keyring}" "${again}/${name}"
-                                    "${again}/${CMAKE_MATCH_1}"
-                            RESULT_VARIABLE bad OUTPUT_QUIET ERROR_VARIABLE said)
-            if(bad)
-                message(FATAL_ERROR "${name} does not verify:\n${said}")
-            endif()
-            math(EXPR checked "${checked} + 1")
+        if(name MATCHES "^fn-archive-keyring")
+            continue()
+        elseif(name MATCHES "(^|/)InRelease$")
+            set(signed "") # clearsigned
+        elseif(name MATCHES "^(.*)\\.(asc|sig|gpg)$")
+            set(signed "${again}/${CMAKE_MATCH_1}")
+        else()
+            continue()
         endif()
+        execute_process(COMMAND ${GPGV} --keyring "${keyring}" "${again}/${name}" ${signed}
+                        RESULT_VARIABLE bad OUTPUT_QUIET ERROR_VARIABLE said)
+        if(bad)
+            message(FATAL_ERROR "${name} does not verify:\n${said}")
+        endif()
+        math(EXPR checked "${checked} + 1")
     endforeach()
     file(READ "${again}/SHA256SUMS" sums)
     file(WRITE "${WORK}/SHA256SUMS" "${sums}${sums}")
@@ -140,8 +148,8 @@ if(signing MATCHES "GNUPGHOME")
     if(NOT bad)
         message(FATAL_ERROR "A changed SHA256SUMS verifies against SHA256SUMS.asc")
     endif()
-    message(STATUS "All ${checked} detached signatures verify with gpgv, and a changed "
-                   "SHA256SUMS does not")
+    message(STATUS "All ${checked} signatures verify with gpgv, and a changed SHA256SUMS "
+                   "does not")
 endif()
 if(NOT place STREQUAL WORK)
     file(REMOVE_RECURSE "${place}")

@@ -132,6 +132,7 @@ add_test(NAME release_reproducible
                  -DDIST=${dist_dir} -DWORK=${work}/again -DDIFFOSCOPE=${DIFFOSCOPE}
                  -P ${tests}/release-twice.cmake)
 set_tests_properties(release_reproducible PROPERTIES TIMEOUT 3600)
+fn_skippable(release_reproducible)
 if(NOT DIFFOSCOPE)
     message(STATUS "No diffoscope: release_reproducible can only tell which files differ")
 endif()

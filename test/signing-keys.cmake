@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: MIT
 
 # The release's check of its signing keys (cmake/signing.cmake), with keys made for each case in
-# FN_TEST_GNUPGHOME: a key valid for a year signs, at the release's time or the key's creation,
-# whichever is later; an expired key, one that expires within 90 days, one that cannot sign and
-# one that is not there are each refused, with the fingerprint and the date, also beside a good
-# one.
+# FN_TEST_GNUPGHOME: keys valid for a year or more sign, at the release's time or the newest
+# key's creation, whichever is later; an expired key, one that (or whose primary key) expires
+# within 90 days, one that cannot sign, one that is not there, and one not named by its whole
+# fingerprint are each refused, with the fingerprint and the date, also beside a good one.
 #   with-gnupg.sh cmake -DWORK=... -P signing-keys.cmake
 
 set(gnupg "$ENV{FN_TEST_GNUPGHOME}")
@@ -32,13 +32,32 @@ function(key var name usage expiry)
     set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
 key(good good sign 1y)
+key(other other sign 2y)
 key(soon soon sign 30d)
+# A primary key that only certifies, soon to expire, with a subkey that signs for longer: its
+# signatures die with it.
+key(primary primary cert 30d)
+execute_process(COMMAND ${GPG} --batch --quiet --pinentry-mode loopback --passphrase ""
+                        --quick-add-key ${primary} ed25519 sign 2y
+                RESULT_VARIABLE failed ERROR_QUIET)
+if(failed)
+    message(FATAL_ERROR "gpg added no subkey to ${primary}")
+endif()
 key(expired expired sign 1y --faked-system-time 20200101T000000)
 key(certifies certifies cert 1y)
-execute_process(COMMAND ${GPG} --batch --with-colons --list-keys ${good} OUTPUT_VARIABLE listing
-                ERROR_QUIET)
-string(REGEX MATCH "(^|\n)pub:[^:]*:[^:]*:[^:]*:[^:]*:([0-9]+):" created "${listing}")
-set(created ${CMAKE_MATCH_2})
+# created(VAR KEY): when KEY was made.
+function(created var key)
+    execute_process(COMMAND ${GPG} --batch --with-colons --list-keys ${key}
+                    OUTPUT_VARIABLE listing ERROR_QUIET)
+    string(REGEX MATCH "(^|\n)pub:[^:]*:[^:]*:[^:]*:[^:]*:([0-9]+):" created "${listing}")
+    set(${var} ${CMAKE_MATCH_2} PARENT_SCOPE)
+endfunction()
+created(created ${good})
+created(newest ${other})
+if(created GREATER newest)
+    set(newest ${created})
+endif()
+string(SUBSTRING ${good} 24 16 long_id)
 string(TIMESTAMP today "%Y-%m-%d" UTC)
 execute_process(COMMAND date -u -d "+30 days" +%Y-%m-%d OUTPUT_VARIABLE in30
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -48,7 +67,11 @@ math(EXPR later "${created} + 1000")
 set(cases
     "a year|${good}|1000|time=${created}$"
     "an earlier key|${good}|${later}|time=${later}$"
-    "two keys, by commas|${good},${good}|1000|time=${created}$"
+    "two keys|${good} ${other}|1000|time=${newest}$"
+    "two keys, by commas|${other},${good}|1000|time=${newest}$"
+    "a primary key that expires soon|${primary}|1000|The signing key ${primary} expires on ${in30}"
+    "by its key ID|${long_id}|1000|names ${long_id}, which is not the fingerprint of the key ${good}"
+    "by its user ID|<good@fn.invalid>|1000|name each key by its fingerprint"
     "expires soon|${soon}|1000|The signing key ${soon} expires on ${in30}, within 90 days"
     "beside a good one|${good} ${soon}|1000|The signing key ${soon} expires on ${in30}"
     "expired|${expired}|1000|The signing key ${expired} expired on 2020-12-3[01]"
@@ -58,8 +81,7 @@ set(check "${WORK}/check.cmake")
 file(WRITE "${check}" "
 cmake_policy(VERSION 3.25)
 include([[${CMAKE_CURRENT_LIST_DIR}/../cmake/signing.cmake]])
-string(REGEX REPLACE \"[ ,]+\" \";\" keys \"\${KEYS}\")
-fn_signing_keys([[${GPG}]] \"\${keys}\" time \${EPOCH})
+fn_signing_keys([[${GPG}]] \"\${KEYS}\" keys time \${EPOCH})
 message(\"time=\${time}\")
 ")
 foreach(case IN LISTS cases)
