@@ -22,8 +22,8 @@
 #   piuparts         piuparts' install, upgrade (from 0.9.0 in a repository) and purge test
 #                    of this machine's .deb (bullseye only)
 # A refused repository installs nothing, and apt says why in its own words (apt_refusal_*).
-#   cmake -DDIST=build/dist -DWORK=... -DSUITE=bullseye|trixie -DCASE=... [-DOLD=...]
-#         [-DROOTS=...] [-DMIRROR=...] -P apt-repo.cmake
+#   cmake -DDIST=build/dist -DWORK=... -DSUITE=bullseye|trixie -DCASE=... -DOLD=...
+#         -DOLD_VERSION=0.9.0 [-DROOTS=...] [-DMIRROR=...] -P apt-repo.cmake
 # with FN_TEST_GNUPGHOME from with-gnupg.sh, the home of the test's own keys. ROOTS is the folder
 # the roots are kept in (the checkout's build/). Skipped without root, debootstrap or Debian's
 # archive, and, for a case that needs it, a release signed by one key or none.
@@ -152,7 +152,7 @@ if(NOT ndebs EQUAL 1 OR NOT nkeyring_debs EQUAL 1)
 endif()
 execute_process(COMMAND ${fn_tool_dpkg-deb} -f ${debs} Version OUTPUT_VARIABLE version
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(old_version 0.9.0)
+set(old_version ${OLD_VERSION})
 
 # serve(FOLDER): FOLDER, an apt repository, is what /srv/fn/apt now holds, as after an upload.
 function(serve folder)

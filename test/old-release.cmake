@@ -4,10 +4,11 @@
 # An older version of fn for the repositories' upgrade tests: the x86_64-linux-musl build's
 # packages (.rpm, .deb and Arch package) packed again by cpack, from the same build, with only the
 # version changed, into WORK.
-#   cmake -DCPACK_CONFIG=build/cross-x86_64-linux-musl/CPackConfig.cmake -DVERSION=1.0.0
-#         -DOLD=0.9.0 -DWORK=... -P old-release.cmake
+#   cmake -DCPACK_CONFIG=build/cross-x86_64-linux-musl/CPackConfig.cmake -DOLD=0.9.0
+#         -DWORK=... -P old-release.cmake
 
-foreach(var CPACK_CONFIG VERSION OLD WORK)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/version.cmake)
+foreach(var CPACK_CONFIG OLD WORK)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "old-release.cmake needs -D${var}=")
     endif()
@@ -18,10 +19,13 @@ endif()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
-# Every name and field that holds the version, as the build wrote them.
+# Every name and field that holds the version, in each format's spelling of it.
 file(READ "${CPACK_CONFIG}" config)
-string(REPLACE "." "\\." pattern "${VERSION}")
-string(REGEX REPLACE "${pattern}" "${OLD}" config "${config}")
+foreach(format deb pacman tarball)
+    fn_version_for(spelled ${format})
+    fn_version_for(old ${format} ${OLD})
+    string(REPLACE "${spelled}" "${old}" config "${config}")
+endforeach()
 string(REPLACE "." ";" parts "${OLD}")
 foreach(part MAJOR MINOR PATCH)
     list(POP_FRONT parts number)
@@ -34,7 +38,9 @@ find_program(CPACK cpack HINTS "${CMAKE_COMMAND}/..")
 execute_process(COMMAND ${CPACK} --config "${WORK}/CPackConfig.cmake" -G "RPM;DEB;External"
                         -B "${WORK}"
                 OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
-set(made fn-${OLD}-1.x86_64.rpm fn_${OLD}_amd64.deb fn-${OLD}-1-x86_64.pkg.tar.zst)
+fn_version_for(old_deb deb ${OLD})
+fn_version_for(old_pacman pacman ${OLD})
+set(made fn-${old_deb}-1.x86_64.rpm fn_${old_deb}_amd64.deb fn-${old_pacman}-1-x86_64.pkg.tar.zst)
 foreach(file IN LISTS made)
     if(failed OR NOT EXISTS "${WORK}/${file}")
         message(FATAL_ERROR "cpack did not make ${file}:\n${log}")

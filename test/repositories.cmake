@@ -13,7 +13,7 @@ set(fn_old_packages ${work}/old)
 add_test(NAME release_old_version
          COMMAND ${CMAKE_COMMAND}
                  -DCPACK_CONFIG=${PROJECT_SOURCE_DIR}/build/cross-x86_64-linux-musl/CPackConfig.cmake
-                 -DVERSION=${version} -DOLD=${fn_old_version} -DWORK=${fn_old_packages}
+                 -DOLD=${fn_old_version} -DWORK=${fn_old_packages}
                  -P ${tests}/old-release.cmake)
 set_tests_properties(release_old_version PROPERTIES FIXTURES_SETUP old_version)
 
@@ -34,7 +34,8 @@ foreach(suite bullseye trixie)
         add_test(NAME ${name}
                  COMMAND sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DDIST=${dist_dir}
                          -DWORK=${work}/${name} -DSUITE=${suite} -DCASE=${case}
-                         -DOLD=${fn_old_packages} -P ${tests}/apt-repo.cmake)
+                         -DOLD=${fn_old_packages} -DOLD_VERSION=${fn_old_version}
+                         -P ${tests}/apt-repo.cmake)
         fn_skippable(${name})
         if(case MATCHES "^(upgrade|piuparts)$")
             set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED old_version)

@@ -325,7 +325,7 @@ endif()
 
 # An empty root's database holds a package: zypper cannot read one that holds none (libsolv's
 # rpmdb2solv fails, once fn is removed).
-find_program(RPMBUILD rpmbuild)
+fn_package_tool(rpmbuild rpm)
 file(WRITE "${WORK}/stub/root.rpmbuild" "Name: test-root
 Version: 1
 Release: 1
@@ -336,7 +336,7 @@ BuildArch: noarch
 Keeps the rpm database of a test's root from being empty.
 %files
 ")
-run(${environment} ${RPMBUILD} --define "_topdir ${WORK}/stub" --define "_rpmdir ${WORK}/stub"
+run(${environment} ${fn_tool_rpmbuild} --define "_topdir ${WORK}/stub" --define "_rpmdir ${WORK}/stub"
     --define "_build_name_fmt test-root.rpm" -bb "${WORK}/stub/root.rpmbuild")
 run(${rpm} -i "${WORK}/stub/test-root.rpm")
 
