@@ -123,8 +123,20 @@ add_test(NAME release_signing_keys
                  -P ${tests}/signing-keys.cmake)
 fn_skippable(release_signing_keys)
 
-# The repositories, as their clients take them.
+# The repositories, as their clients take them; the keyring package as lintian does.
 include(${tests}/repositories.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/repositories.cmake)
+fn_repository_keyring_deb(keyring ${FN_VERSION})
+set(keyring ${dist_dir}/apt/pool/main/f/fn-archive-keyring/${keyring})
+find_program(LINTIAN lintian)
+if(LINTIAN)
+    add_test(NAME release_keyring_lintian
+             COMMAND sh -c "[ -e \"$1\" ] || { echo 'skipped: the release is unsigned'; exit; }
+                            exec \"$2\" --fail-on error,warning \"$1\"" - ${keyring} ${LINTIAN})
+    fn_skippable(release_keyring_lintian)
+else()
+    fn_skipped_test(release_keyring_lintian lintian)
+endif()
 
 find_program(DIFFOSCOPE diffoscope)
 add_test(NAME release_reproducible

@@ -57,13 +57,23 @@ if(KEYS)
     # a new key, or a new address, reaches users as an upgrade.
     set(staged "${PACKS}/keyring")
     set(doc usr/share/doc/fn-archive-keyring)
+    set(overrides usr/share/lintian/overrides)
     file(MAKE_DIRECTORY "${staged}/DEBIAN" "${staged}/usr/share/keyrings"
-                        "${staged}/etc/apt/sources.list.d" "${staged}/${doc}")
+                        "${staged}/etc/apt/sources.list.d" "${staged}/${doc}"
+                        "${staged}/${overrides}")
     file(COPY_FILE "${PACKS}/fn-archive-keyring.pgp"
          "${staged}/usr/share/keyrings/fn-archive-keyring.pgp")
     file(COPY_FILE "${PACKS}/fn.sources" "${staged}/etc/apt/sources.list.d/fn.sources")
     file(COPY_FILE "${LICENSE}" "${staged}/${doc}/copyright")
     fn_version_for(deb_version deb)
+    file(WRITE "${staged}/${doc}/changelog" "fn-archive-keyring (${deb_version}) unstable; \
+urgency=medium\n\n  * The keys that sign the repositories of fn ${deb_version}.\n\n \
+-- ${CONTACT}  ${fn_changelog_0_deb_date}\n")
+    run(gzip -9n "${staged}/${doc}/changelog")
+    # Debian's own packages leave apt's sources to the admin; this one is there to keep them.
+    file(WRITE "${staged}/${overrides}/fn-archive-keyring" "# The source that names fn's \
+repository, kept up to date with its keys.\nfn-archive-keyring: package-installs-apt-sources \
+[etc/apt/sources.list.d/fn.sources]\n")
     file(WRITE "${staged}/DEBIAN/control" "Package: fn-archive-keyring
 Version: ${deb_version}
 Architecture: all
