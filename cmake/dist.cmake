@@ -128,13 +128,16 @@ endfunction()
 set(signing_keys "")
 set(sign "")
 set(sign_rpm "")
-if(NOT "$ENV{FN_SIGNING_KEY}" MATCHES "^[ ,]*$")
+set(sign_tools "")
+fn_signing_key_list(named "$ENV{FN_SIGNING_KEY}")
+if(named)
     find_program(GPG gpg)
     find_program(RPMSIGN rpmsign)
     if(NOT GPG OR NOT RPMSIGN)
         message(FATAL_ERROR "FN_SIGNING_KEY is set, but gpg or rpmsign is missing; on Debian: "
                             "apt-get install gpg rpm")
     endif()
+    set(sign_tools ${GPG} ${RPMSIGN})
     fn_signing_keys(${GPG} "$ENV{FN_SIGNING_KEY}" signing_keys signing_time ${epoch})
     list(JOIN signing_keys "," keys) # one argument of a command
     message(STATUS "The release is signed by ${keys}")
@@ -194,7 +197,8 @@ artifact(SHA256SUMS sums)
 find_program(fn_dist_gzip gzip)
 find_program(fn_dist_tar tar)
 find_program(fn_dist_dpkg-deb dpkg-deb)
-set(tools ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${packed_by} ${GPG} ${fn_dist_gzip} ${fn_dist_tar}
+set(tools ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${packed_by} ${sign_tools} ${fn_dist_gzip}
+          ${fn_dist_tar}
           ${fn_dist_dpkg-deb})
 
 if(signing_keys)

@@ -9,13 +9,20 @@
 
 # KEYS, in each function, is a list, or its items joined by commas, as a command's argument.
 
+# fn_signing_key_list(VAR NAMED): the items of NAMED, as FN_SIGNING_KEY holds them: apart by
+# spaces or commas.
+function(fn_signing_key_list var named)
+    string(REGEX REPLACE "[ ,;]+" ";" keys "${named}")
+    list(REMOVE_ITEM keys "")
+    set(${var} "${keys}" PARENT_SCOPE)
+endfunction()
+
 # fn_signing_keys(GPG NAMED KEYS TIME EPOCH): KEYS is the list of fingerprints that NAMED (as
 # FN_SIGNING_KEY holds them: apart by spaces or commas) names; stops unless each is one secret
 # key that can sign, and that with its primary key is still valid 90 days from now; sets TIME
 # to when the release's signatures are made.
 function(fn_signing_keys gpg named keys_var time_var epoch)
-    string(REGEX REPLACE "[ ,;]+" ";" keys "${named}")
-    list(REMOVE_ITEM keys "")
+    fn_signing_key_list(keys "${named}")
     foreach(key IN LISTS keys)
         if(NOT key MATCHES "^[0-9A-F]+$")
             message(FATAL_ERROR "FN_SIGNING_KEY names ${key}: name each key by its fingerprint, "
@@ -75,8 +82,13 @@ function(fn_signing_keys gpg named keys_var time_var epoch)
                 continue() # a subkey that no longer signs, or never did
             endif()
             if(expires AND expires LESS horizon)
+                set(which "") # the primary key; its subkeys are "*"
+                if(type STREQUAL "ssb")
+                    set(which " '*'")
+                endif()
                 message(FATAL_ERROR "The signing key ${fpr} expires on ${date}, within 90 days: "
-                                    "extend it (gpg --quick-set-expire ${fpr} 2y) or name another")
+                                    "extend it (gpg --quick-set-expire ${fpr} 2y${which}) or "
+                                    "name another")
             endif()
             if(NOT usage MATCHES "s")
                 continue()

@@ -25,7 +25,11 @@ execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native
 
 # What must be named, each a regular expression for one package.
 set(wanted "^cmake$" "^git$" "^fakeroot$" "^gzip$" "^tar$" "^dpkg$" "^dpkg-dev$" "^rpm$"
-    "^makepkg$" "^libarchive-tools$" "^zstd$")
+    "^makepkg$" "^libarchive-tools$" "^zstd$" "^apt-utils$" "^createrepo-c$"
+    "^pacman-package-manager$" "^xz-utils$")
+if(EXISTS "${DIST}/SHA256SUMS.asc")
+    list(APPEND wanted "^gpg$") # which signed it
+endif()
 foreach(target IN LISTS fn_targets)
     list(GET fn_target_${target}_packages 0 compiler)
     string(REPLACE "+" "\\+" compiler "${compiler}")

@@ -39,8 +39,9 @@ execute_process(COMMAND ${CPACK} --config "${WORK}/CPackConfig.cmake" -G "RPM;DE
                         -B "${WORK}"
                 OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
 fn_version_for(old_deb deb ${OLD})
+fn_version_for(old_rpm rpm ${OLD})
 fn_version_for(old_pacman pacman ${OLD})
-set(made fn-${old_deb}-1.x86_64.rpm fn_${old_deb}_amd64.deb fn-${old_pacman}-1-x86_64.pkg.tar.zst)
+set(made fn-${old_rpm}-1.x86_64.rpm fn_${old_deb}_amd64.deb fn-${old_pacman}-1-x86_64.pkg.tar.zst)
 foreach(file IN LISTS made)
     if(failed OR NOT EXISTS "${WORK}/${file}")
         message(FATAL_ERROR "cpack did not make ${file}:\n${log}")

@@ -10,6 +10,7 @@
 #   with-gnupg.sh cmake -DSOURCE=... -DDIST=... -DWORK=... [-DDIFFOSCOPE=...] -P release-twice.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/signing.cmake)
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -60,7 +61,7 @@ if(EXISTS "${DIST}/SHA256SUMS.asc")
                 "and GNUPGHOME as when it was made, and FN_TEST_GNUPGHOME (with-gnupg.sh)")
         return()
     endif()
-    string(REGEX REPLACE "[ ,]+" ";" keys "$ENV{FN_SIGNING_KEY}")
+    fn_signing_key_list(keys "$ENV{FN_SIGNING_KEY}")
     execute_process(COMMAND ${GPG} --batch --export-secret-keys ${keys}
                     COMMAND ${CMAKE_COMMAND} -E env GNUPGHOME=${gnupg} ${GPG} --batch --quiet
                             --import

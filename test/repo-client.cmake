@@ -2,16 +2,16 @@
 # SPDX-License-Identifier: MIT
 
 # What the tests of the repositories' clients share: included by apt-repo.cmake,
-# rpm-repo.cmake and pacman-repo.cmake, run by with-gnupg.sh. It gives gpg, in the test's own
-# GnuPG home, and stop_agents, fail, run, key; the rpm and pacman scripts also the CASE row,
-# the release's keys and the refusal.
+# rpm-repo.cmake and pacman-repo.cmake, run by with-gnupg.sh, once fn_package_tool has found
+# gpg (fn_tool_gpg). It gives gpg, in the test's own GnuPG home, and stop_agents, fail, run,
+# key; the rpm and pacman scripts also the CASE row, the release's keys and the refusal.
 
+cmake_policy(VERSION 3.25) # GLOB_RECURSE does not follow the roots' links
 set(home "$ENV{FN_TEST_GNUPGHOME}")
 if(NOT IS_DIRECTORY "${home}")
     message(FATAL_ERROR "Run by with-gnupg.sh, which makes the GnuPG home for the test's keys")
 endif()
-find_program(GPG gpg)
-set(gpg ${GPG} --homedir "${home}" --batch --quiet)
+set(gpg ${fn_tool_gpg} --homedir "${home}" --batch --quiet)
 
 # Agents that gpg started, in the home, in the script's gpg_homes and in a client's root (dnf's
 # pubring), are stopped however the test ends.

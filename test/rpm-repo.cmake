@@ -58,6 +58,7 @@ set(zypper_rotation_second installs "Installing: fn-@version@-1.x86_64")
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
 set(RUNNER "") # the release's x86_64 program runs here as it is
 set(PACKAGE "fn from the repository")
+fn_package_tool(gpg gpg)
 include(${CMAKE_CURRENT_LIST_DIR}/repo-client.cmake)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/home" "${WORK}/tmp")
@@ -81,7 +82,7 @@ function(signed_repo dir key)
     file(GLOB rpms "${dir}/*.rpm")
     file(REMOVE_RECURSE "${dir}/repodata")
     # Debian's rpm calls gpg gpg2, which Debian does not have.
-    run(${RPMSIGN} --define "__gpg ${GPG}" --define "_gpg_path ${home}"
+    run(${RPMSIGN} --define "__gpg ${fn_tool_gpg}" --define "_gpg_path ${home}"
         --define "_gpg_name ${key}" ${faked_rpm} --addsign ${rpms})
     run(${CREATEREPO} --quiet "${dir}")
     run(${gpg} ${faked} -u ${key} --armor --detach-sign -o "${dir}/repodata/repomd.xml.asc"
