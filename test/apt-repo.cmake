@@ -352,15 +352,17 @@ elseif(CASE STREQUAL "upgrade" OR CASE STREQUAL "piuparts")
         if(NOT SUITE STREQUAL "bullseye")
             message(FATAL_ERROR "piuparts' test runs in bullseye")
         endif()
-        # piuparts reaches the folder through a bind mount at the same path, read by apt's
-        # own user.
-        fn_safe_path(old "${WORK}/old" "${fn_unsafe_for_shell}")
-        file(COPY_FILE "${WORK}/old-release.pgp" "${WORK}/old/old-release.pgp")
-        execute_process(COMMAND chmod -R a+rX "${WORK}/old")
+        # The older release goes into the root piuparts starts from, where apt's own user can
+        # read it: the work folder may be in one only root can enter.
+        set(old /srv/fn-old)
+        file(COPY "${WORK}/old/apt" DESTINATION "${root}${old}")
+        file(COPY_FILE "${WORK}/old-release.pgp" "${root}${old}/old-release.pgp")
+        execute_process(COMMAND chmod -R a+rX "${root}/srv")
         string(TIMESTAMP start "%s")
-        execute_process(COMMAND ${fn_tool_piuparts} -d ${SUITE} -m ${fn_debian_root_mirror} -e "${root}"
-                                --extra-repo "deb [signed-by=${old}/old-release.pgp] file://${old}/apt stable main"
-                                --bindmount "${old}" -t "${WORK}" -l "${WORK}/piuparts.log"
+        execute_process(COMMAND ${fn_tool_piuparts} -d ${SUITE} -m ${fn_debian_root_mirror}
+                                -e "${root}" -t "${WORK}" -l "${WORK}/piuparts.log"
+                                --extra-repo
+                                "deb [signed-by=${old}/old-release.pgp] file://${old}/apt stable main"
                                 "${debs}"
                         OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
         string(TIMESTAMP end "%s")
