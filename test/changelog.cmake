@@ -167,10 +167,11 @@ foreach(name IN LISTS cases)
     if(RPMSPEC)
         fn_version_for(rpm_top rpm "${top}")
         file(READ "${work}/changelog.rpm" changes)
-        file(WRITE "${work}/fn.spec" "Name: fn\nVersion: ${rpm_top}\nRelease: 1\nSummary: fn\n"
-                                     "License: MIT\n%description\nfn\n%changelog\n${changes}")
+        set(package "${work}/fn.rpmbuild") # what rpmbuild builds fn from, but for its files
+        file(WRITE "${package}" "Name: fn\nVersion: ${rpm_top}\nRelease: 1\nSummary: fn\n"
+                                "License: MIT\n%description\nfn\n%changelog\n${changes}")
         execute_process(COMMAND ${RPMSPEC} -q --qf "[%{CHANGELOGTIME} %{CHANGELOGNAME}\n]"
-                                "${work}/fn.spec"
+                                "${package}"
                         OUTPUT_VARIABLE parsed ERROR_VARIABLE warned RESULT_VARIABLE failed)
         set(wanted "")
         foreach(entry IN LISTS entries)
@@ -183,7 +184,7 @@ foreach(name IN LISTS cases)
         if(failed OR warned OR NOT parsed STREQUAL wanted)
             list(APPEND problems "${name}: rpmspec reads\n${parsed}not\n${wanted}${warned}")
         endif()
-        execute_process(COMMAND ${RPMSPEC} -q --qf "[%{CHANGELOGTEXT}\n]" "${work}/fn.spec"
+        execute_process(COMMAND ${RPMSPEC} -q --qf "[%{CHANGELOGTEXT}\n]" "${package}"
                         OUTPUT_VARIABLE text_read)
         if(name STREQUAL "pre-release"
            AND NOT text_read MATCHES "100% of %{name}, ; and \\[brackets\\]")
