@@ -7,6 +7,10 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/artifacts.cmake)
 
+# apt's repository: its pool, a folder for each source package, and its suite.
+set(fn_repository_pool apt/pool/main/f)
+set(fn_repository_dists apt/dists/stable)
+
 # fn_repository_setup(SOURCES REPO URL): the text of fn.sources (apt) and fn.repo (dnf, zypper)
 # for the repositories published at URL.
 function(fn_repository_setup sources repo url)
@@ -39,8 +43,8 @@ function(fn_repository_files files_var signatures_var version signed)
     set(files fn.sources fn.repo)
     set(signatures "")
     set(debarchs "")
-    set(pool apt/pool/main/f)
-    set(dists apt/dists/stable)
+    set(pool ${fn_repository_pool})
+    set(dists ${fn_repository_dists})
     foreach(target IN LISTS fn_targets)
         fn_artifacts(packed "${version}" ${target})
         foreach(entry IN LISTS packed)

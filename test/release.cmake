@@ -127,7 +127,7 @@ fn_skippable(release_signing_keys)
 include(${tests}/repositories.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/repositories.cmake)
 fn_repository_keyring_deb(keyring ${FN_VERSION})
-set(keyring ${dist_dir}/apt/pool/main/f/fn-archive-keyring/${keyring})
+set(keyring ${dist_dir}/${fn_repository_pool}/fn-archive-keyring/${keyring})
 find_program(LINTIAN lintian)
 if(LINTIAN)
     add_test(NAME release_keyring_lintian
