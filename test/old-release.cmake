@@ -7,7 +7,8 @@
 #   cmake -DCPACK_CONFIG=build/cross-x86_64-linux-musl/CPackConfig.cmake -DOLD=0.9.0
 #         -DWORK=... -P old-release.cmake
 
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/version.cmake)
+cmake_policy(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/artifacts.cmake)
 foreach(var CPACK_CONFIG OLD WORK)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "old-release.cmake needs -D${var}=")
@@ -38,10 +39,10 @@ find_program(CPACK cpack HINTS "${CMAKE_COMMAND}/..")
 execute_process(COMMAND ${CPACK} --config "${WORK}/CPackConfig.cmake" -G "RPM;DEB;External"
                         -B "${WORK}"
                 OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
-fn_version_for(old_deb deb ${OLD})
-fn_version_for(old_rpm rpm ${OLD})
-fn_version_for(old_pacman pacman ${OLD})
-set(made fn-${old_rpm}-1.x86_64.rpm fn_${old_deb}_amd64.deb fn-${old_pacman}-1-x86_64.pkg.tar.zst)
+fn_artifacts(packed ${OLD} x86_64-linux-musl)
+list(FILTER packed INCLUDE REGEX "^(deb|rpm|pacman)=")
+list(TRANSFORM packed REPLACE "^[^=]*=" "")
+set(made ${packed})
 foreach(file IN LISTS made)
     if(failed OR NOT EXISTS "${WORK}/${file}")
         message(FATAL_ERROR "cpack did not make ${file}:\n${log}")

@@ -91,7 +91,6 @@ function(signed_repo dir key)
     endforeach()
 endfunction()
 
-set(version "")
 file(GLOB release_package "${dist_repo}/fn-*-1-${arch}.pkg.tar.zst")
 string(REGEX REPLACE ".*/fn-(.*)-1-${arch}\\.pkg\\.tar\\.zst$" "\\1" version "${release_package}")
 set(repo "${WORK}/repo/${arch}")

@@ -140,7 +140,6 @@ fn_package_tool(${CLIENT} ${CLIENT})
 fn_package_tool(rpm rpm)
 fn_package_tool(unshare util-linux)
 fn_package_root()
-set(version "")
 file(GLOB release_rpm "${DIST}/rpm/fn-*-1.x86_64.rpm")
 string(REGEX REPLACE ".*/fn-(.*)-1\\.x86_64\\.rpm$" "\\1" version "${release_rpm}")
 if(repository MATCHES "^(old-then-release|other|expired)$")
@@ -237,18 +236,16 @@ file(WRITE "${WORK}/zypper.conf" "[main]\n")
 set(environment env HOME=${WORK}/home LC_ALL=C TMPDIR=${WORK}/tmp ZYPP_CONF=${WORK}/zypp.conf
     ZYPP_LOGFILE=${WORK}/zypp.log ZYPP_LOCKFILE_ROOT=${WORK} ${fn_tool_unshare} -n)
 set(rpm ${environment} ${fn_tool_rpm} --root "${root}")
+set(install install fn)
+set(remove remove fn)
 if(CLIENT STREQUAL "dnf")
     set(client ${environment} ${fn_tool_dnf} -c "${WORK}/dnf.conf" --installroot "${root}"
         --releasever 1 -y)
-    set(install install fn)
     set(upgrade upgrade --refresh)
-    set(remove remove fn)
 else()
     set(client ${environment} ${fn_tool_zypper} --config "${WORK}/zypper.conf" --root "${root}"
         --non-interactive)
-    set(install install fn)
     set(upgrade update)
-    set(remove remove fn)
 endif()
 
 # An empty root's database holds a package: zypper cannot read one that holds none (libsolv's

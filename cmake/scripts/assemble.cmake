@@ -15,6 +15,7 @@
 cmake_policy(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../paths.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../signing.cmake)
 file(READ "${MANIFEST}" manifest)
 fn_manifest_file(sums "${manifest}" sums)
@@ -84,7 +85,8 @@ if(sign_sums)
 endif()
 
 # The folders too are readable by all.
-file(GLOB_RECURSE folders LIST_DIRECTORIES true "${partial}/*")
+fn_glob_escape(glob "${partial}")
+file(GLOB_RECURSE folders LIST_DIRECTORIES true "${glob}/*")
 foreach(folder IN LISTS folders)
     if(IS_DIRECTORY "${folder}")
         file(CHMOD "${folder}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ

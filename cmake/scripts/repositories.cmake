@@ -13,6 +13,7 @@
 
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../paths.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../repositories.cmake)
 string(REPLACE "," ";" KEYS "${KEYS}")
 
@@ -86,9 +87,7 @@ Description: OpenPGP keys of fn's package repository
  so that apt keeps fn up to date and a new key arrives as an upgrade.
 ")
     file(WRITE "${staged}/DEBIAN/conffiles" "/etc/apt/sources.list.d/fn.sources\n")
-    file(GLOB_RECURSE staged_files "${staged}/*")
-    run(chmod -R u=rwX,go=rX "${staged}")
-    run(touch -h -d @${epoch} ${staged_files})
+    run(chmod -R u=rwX,go=rX "${staged}") # dpkg-deb dates it, at SOURCE_DATE_EPOCH
     fn_repository_keyring_deb(keyring_deb "${version}")
     run(dpkg-deb --root-owner-group -Zxz --build "${staged}" "${keyring_deb}")
 endif()
@@ -160,7 +159,8 @@ foreach(i IN LISTS pkgs)
         set(unpacked "${PACKS}/${dir}/${db}.d")
         file(MAKE_DIRECTORY "${unpacked}")
         run(tar -xzf "${dir}/fn.${db}.tar.gz" -C "${unpacked}")
-        file(GLOB entries RELATIVE "${unpacked}" "${unpacked}/*")
+        fn_glob_escape(glob "${unpacked}")
+        file(GLOB entries RELATIVE "${unpacked}" "${glob}/*")
         run(tar --sort=name --mtime=@${epoch} --owner=0 --group=0 --numeric-owner
             --mode=u=rwX,go=rX -C "${unpacked}" -cf "${dir}/fn.${db}.tar" ${entries})
         run(gzip -9nf "${dir}/fn.${db}.tar")
