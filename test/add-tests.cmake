@@ -5,12 +5,12 @@
 # which adds each artifact's when ctest starts (release-artifacts.cmake): so they use the form of
 # add_test that both take, and need CMAKE_COMMAND and, for a package's, targets.cmake's table.
 #
+# fn_skippable_test(NAME COMMAND...): a test that may end by printing a line "skipped: <why>",
+# as the scripts do after every check they could make: it shows as skipped only where it passed
+# too (skippable.sh); a test that fails is shown failed, whatever it printed.
+#
 # fn_skipped_test(NAME TOOL): a check that needs a tool this machine lacks stays in the suite,
 # as skipped, and names it.
-#
-# fn_skippable(NAME...): a test that prints a line "skipped: <why>" shows as skipped, whatever
-# its exit status: the scripts print it as the last thing they do, after every check they could
-# make.
 #
 # fn_package_test(NAME FILE FORMAT TARGET RECORD WORK): FILE, a package of fn of FORMAT for
 # TARGET (a row of targets.txt), with RECORD, what its build recorded of it, is checked by its
@@ -21,26 +21,24 @@
 
 set(fn_package_tests_dir ${CMAKE_CURRENT_LIST_DIR})
 
-function(fn_skipped_test name tool)
-    add_test(${name} ${CMAKE_COMMAND} -E echo "skipped: needs ${tool}")
-    fn_skippable(${name})
+function(fn_skippable_test name)
+    add_test(${name} sh ${fn_package_tests_dir}/skippable.sh ${ARGN})
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()
 
-function(fn_skippable)
-    set_tests_properties(${ARGN} PROPERTIES SKIP_REGULAR_EXPRESSION "(^|\n)skipped: ")
+function(fn_skipped_test name tool)
+    fn_skippable_test(${name} ${CMAKE_COMMAND} -E echo "skipped: needs ${tool}")
 endfunction()
 
 function(fn_package_test name file format target record work)
-    add_test(${name} ${CMAKE_COMMAND} -DPACKAGE=${file} -DARCH=${fn_target_${target}_${format}}
-             -DRECORD=${record} -DWORK=${work} ${ARGN}
-             -P ${fn_package_tests_dir}/../${fn_format_${format}_check})
-    fn_skippable(${name})
+    fn_skippable_test(${name} ${CMAKE_COMMAND} -DPACKAGE=${file}
+                      -DARCH=${fn_target_${target}_${format}} -DRECORD=${record} -DWORK=${work}
+                      ${ARGN} -P ${fn_package_tests_dir}/../${fn_format_${format}_check})
 endfunction()
 
 function(fn_bullseye_test name deb)
-    add_test(${name} ${CMAKE_COMMAND} -DPACKAGE=${deb}
-             -P ${fn_package_tests_dir}/deb-bullseye.cmake)
+    fn_skippable_test(${name} ${CMAKE_COMMAND} -DPACKAGE=${deb}
+                      -P ${fn_package_tests_dir}/deb-bullseye.cmake)
     # debootstrap fetches some 40 MB from Debian's archive, the first time
-    fn_skippable(${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 1800)
 endfunction()
