@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -456,8 +459,14 @@ int main(int argc, char** argv)
             break;
         const std::string_view skip = option.substr(skip_option.size());
         const std::size_t colon = skip.find(':');
-        skipped[std::string(skip.substr(0, colon))] =
-            colon == std::string_view::npos ? "" : skip.substr(colon + 1);
+        const std::string name(skip.substr(0, colon));
+        // A name that is no case would skip nothing, and hide that its case was renamed.
+        if (std::none_of(std::begin(cases), std::end(cases),
+                         [&](const Case& c) { return c.name == name; })) {
+            std::cerr << "fn_run_test: --skip=" << name << ": no such case\n";
+            return 2;
+        }
+        skipped[name] = colon == std::string_view::npos ? "" : skip.substr(colon + 1);
     }
     command.assign(argv + arg, argv + argc);
     return RUN_ALL_TESTS();
