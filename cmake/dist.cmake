@@ -146,6 +146,11 @@ if(named)
                  -D CPACK_FN_SIGNING_KEYS=${keys} -D CPACK_FN_SIGNING_TIME=${signing_time})
 endif()
 
+# Signed or not, and by which keys, is decided here once: the manifest records it, and the
+# release's tests take it from there, never from whether a signature is present.
+fn_json_list(keys_json ${signing_keys})
+string(JSON wide SET "${wide}" signing_keys "${keys_json}")
+
 # The release in build/dist is removed as soon as another is begun, so that one which fails or
 # is stopped leaves none to be taken for it: cmake/scripts/assemble.cmake puts the next in place
 # whole.

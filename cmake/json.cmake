@@ -75,6 +75,18 @@ function(fn_manifest_file var manifest format)
     set(${var} "${file}" PARENT_SCOPE)
 endfunction()
 
+# fn_manifest_signing_keys(VAR MANIFEST_FILE): VAR lists the fingerprints of the keys the release
+# is signed by, in their order; none where it is unsigned. The release's tests decide by this
+# alone whether a signature must be there.
+function(fn_manifest_signing_keys var path)
+    if(NOT EXISTS "${path}")
+        message(FATAL_ERROR "No manifest ${path}: the release's build writes it")
+    endif()
+    file(READ "${path}" manifest)
+    fn_json_get_list(keys "${manifest}" signing_keys)
+    set(${var} "${keys}" PARENT_SCOPE)
+endfunction()
+
 # fn_json_get_list(VAR JSON KEY...): VAR lists the strings of the array at KEY....
 function(fn_json_get_list var json)
     string(JSON count LENGTH "${json}" ${ARGN})

@@ -6,8 +6,9 @@
 # PACKS/<target>), in the order of targets.txt and formats.txt, each file copied into PACKS once
 # its SHA-256 is the one recorded; then the release's own files, as WIDE lists them (the image,
 # the sources, what describes them, the sums and the signatures), the image with the programs
-# of every archive that gives it a platform. A target's build that did not pack exactly one file
-# of each format its row names a machine for stops it.
+# of every archive that gives it a platform; and the keys that sign it (none: unsigned). A
+# target's build that did not pack exactly one file of each format its row names a machine for
+# stops it.
 #   cmake -DPACKS=... -DWIDE=release-files.json -DRELEASE=release.json -P manifest.cmake
 
 cmake_policy(VERSION 3.25)
@@ -20,6 +21,8 @@ string(JSON version GET "${wide}" version)
 set(manifest "{}")
 string(JSON manifest SET "${manifest}" manifest 1)
 fn_json_set_string(manifest version "${version}")
+string(JSON keys GET "${wide}" signing_keys)
+string(JSON manifest SET "${manifest}" signing_keys "${keys}")
 set(artifacts "[]")
 set(count 0)
 set(images "[]") # the image's programs
