@@ -7,7 +7,7 @@
 # fn_targets lists the triplets, and for each, fn_target_<triplet>_kind, _compiler, _link,
 # _image, one _<format> for each format, _packages (a list) and _runner (a list) hold its
 # columns, and _flags (a list) the flags that follow the compiler's name in its column.
-# A row with too few columns stops whoever reads it. What it reads a row with is named _fn_*, so
+# fn_host_target() finds this machine's row. A row with too few columns stops whoever reads it. What it reads a row with is named _fn_*, so
 # as not to change a variable of whoever includes it.
 
 function(fn_table_rows var table columns)
@@ -60,3 +60,17 @@ foreach(_fn_row IN LISTS fn_target_rows)
     list(POP_FRONT fn_target_${_fn_triplet}_flags fn_target_${_fn_triplet}_compiler)
     set(fn_target_${_fn_triplet}_runner ${_fn_row})
 endforeach()
+
+# fn_host_target(VAR): VAR is the target whose Debian machine this one is (dpkg
+# --print-architecture): the row whose packages the release's tests install here; empty where
+# none is.
+function(fn_host_target var)
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    set(${var} "" PARENT_SCOPE)
+    foreach(target IN LISTS fn_targets)
+        if(native AND fn_target_${target}_deb STREQUAL native)
+            set(${var} ${target} PARENT_SCOPE)
+        endif()
+    endforeach()
+endfunction()

@@ -3,84 +3,50 @@
 
 # The release's apt repository as users of Debian 11 (bullseye) and 13 (trixie) meet it: apt in
 # a copy of a minimal root of SUITE (debian-root.cmake), run as root in a chroot without the
-# network, the repository copied into the root and named by file:///srv/fn/apt. One CASE a run:
-#   install          the key and fn.sources put where the README says, apt-get update,
-#                    apt-get install fn fn-archive-keyring, fn writes fn(), and apt-get purge
-#                    leaves none of their files
-#   upgrade          fn 0.9.0 (OLD, from old-release.cmake), served from a repository the test
-#                    signs with a key of its own, then the release uploaded in its place:
-#                    apt-get update and apt-get upgrade bring this version
-#   other_key        the repository signed by a key the client does not hold: refused
-#   index_changed    Packages edited after signing: refused
-#   deb_changed      a byte of fn's .deb changed after signing, its size kept: refused
-#   deb_grown        fn's .deb grown after signing: refused
-#   expired          signed by a key that had expired by then, which the client holds: refused
-#   rotation_first   a client that holds only the first of the release's two keys, and
-#   rotation_second  one that holds only the second, update and install
-#   keyring_upgrade  fn-archive-keyring 0.9.0 with only the first key, then apt-get upgrade
-#                    brings the release's keyring with both
-#   piuparts         piuparts' install, upgrade (from 0.9.0 in a repository) and purge test
-#                    of this machine's .deb (bullseye only)
-# A refused repository installs nothing, and apt says why in its own words (apt_refusal_*).
-#   cmake -DDIST=build/dist -DWORK=... -DSUITE=bullseye|trixie -DCASE=... -DOLD=...
-#         -DOLD_VERSION=0.9.0 [-DROOTS=...] [-DMIRROR=...] -P apt-repo.cmake
+# network, the repository copied into the root and named by file:///srv/fn/apt; or piuparts'
+# install, upgrade and purge test there. CLIENT (apt_SUITE or piuparts_SUITE) and CASE are a row
+# of repository-cases.cmake, whose repository and keys are made here:
+#   install (release, release)      the key and fn.sources put where the README says, apt-get
+#                                   update, apt-get install fn fn-archive-keyring, fn writes
+#                                   fn(), and apt-get purge leaves none of their files
+#   release, first or second        a client that holds only one of the release's keys
+#   release, old-keyring            fn-archive-keyring 0.9.0 with only the first key, then
+#                                   apt-get upgrade brings the release's keyring with all
+#   old-then-release                fn 0.9.0 (OLD, from old-release.cmake), served from a
+#                                   repository the test signs with a key of its own, then the
+#                                   release uploaded in its place: apt-get upgrade brings it
+#   other, expired, index-changed,  refused: apt-get update fails for the first three (with
+#   package-changed, package-grown  --error-on=any), apt-get install for all, installing nothing
+#   cmake -DCLIENT=apt_SUITE -DCASE=... -DSUITE=bullseye|trixie -DDIST=build/dist
+#         -DMANIFEST=release.json -DWORK=... -DOLD=... -DOLD_VERSION=0.9.0 [-DROOTS=...]
+#         -P apt-repo.cmake
 # with FN_TEST_GNUPGHOME from with-gnupg.sh, the home of the test's own keys. ROOTS is the folder
 # the roots are kept in (the checkout's build/). Skipped without root, debootstrap or Debian's
-# archive, and, for a case that needs it, a release signed by one key or none.
+# archive, or where the manifest says the release is unsigned.
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-root.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/repositories.cmake) # fn_repository_pool
 
-# What apt says when it refuses, by case and suite, each a regular expression that its output
-# must match; trixie's apt checks signatures with sqv. A repository refused as a whole stops
-# apt-get update (with --error-on=any), a package only apt-get install.
-set(apt_refusal_other_key_bullseye "NO_PUBKEY [0-9A-F]+" "InRelease' is not signed")
-set(apt_refusal_other_key_trixie "Missing key [0-9A-F]+, which is needed to verify signature"
-    "InRelease' is not signed")
-set(apt_refusal_index_changed "binary-[a-z0-9]+/Packages[.a-z]*  Hash Sum mismatch")
-set(apt_refusal_deb_changed "fn_[^ ]+[.]deb  Hash Sum mismatch")
-set(apt_refusal_deb_grown "fn_[^ ]+[.]deb  Hash Sum mismatch")
-set(apt_refusal_expired_bullseye "EXPKEYSIG [0-9A-F]+" "InRelease' is not signed")
-set(apt_refusal_expired_trixie "The primary key is not live +because: Expired on"
-    "InRelease' is not signed")
-set(apt_refused_by_update other_key index_changed expired)
-set(apt_refusals other_key index_changed deb_changed deb_grown expired)
-set(apt_cases install upgrade ${apt_refusals} rotation_first rotation_second keyring_upgrade
-    piuparts)
-
-if(NOT CASE IN_LIST apt_cases OR NOT SUITE OR NOT DIST OR NOT WORK)
-    message(FATAL_ERROR "usage: cmake -DDIST=... -DWORK=... -DSUITE=bullseye|trixie "
-                        "-DCASE=<${apt_cases}> -P apt-repo.cmake")
+if(NOT CLIENT MATCHES "^(apt|piuparts)_" OR NOT SUITE OR NOT DIST OR NOT WORK OR NOT MANIFEST)
+    message(FATAL_ERROR "usage: cmake -DCLIENT=apt_SUITE|piuparts_SUITE -DCASE=... "
+                        "-DSUITE=bullseye|trixie -DDIST=... -DMANIFEST=... -DWORK=... "
+                        "-P apt-repo.cmake")
 endif()
 fn_package_tool(gpg gpg)
 include(${CMAKE_CURRENT_LIST_DIR}/repo-client.cmake)
-fn_package_tool(chroot coreutils)
-fn_package_tool(unshare util-linux)
-fn_package_tool(dpkg-deb dpkg)
-fn_package_tool(debootstrap debootstrap)
-if(CASE STREQUAL "piuparts")
+fn_repository_case(${CLIENT} ${CASE})
+if(CLIENT MATCHES "^piuparts_")
     fn_package_tool(piuparts piuparts)
 endif()
 fn_package_root()
 
 set(apt ${DIST}/apt)
-if(NOT EXISTS "${apt}/dists/stable/Release")
-    message(FATAL_ERROR "${DIST} has no apt repository")
-endif()
-if(NOT EXISTS "${apt}/dists/stable/InRelease")
-    message("skipped: needs a signed release (apt refuses an unsigned repository)")
-    return()
-endif()
-# The release's keys, in the keyring's order: the first is the one being retired.
-run(${gpg} --with-colons --show-keys "${DIST}/fn-archive-keyring.pgp")
-string(REGEX MATCHALL "(^|\n)pub:[^\n]*\nfpr:+[0-9A-F]+" keys "${out}")
-list(TRANSFORM keys REPLACE ".*:([0-9A-F]+)$" "\\1")
+release_keys(deb apt/dists/stable/InRelease)
+set(keys_held ${keys})
+set(keys ${signers}) # in the keyring's order: the first is the one being retired
 list(LENGTH keys count)
-if(CASE MATCHES "^rotation|^keyring_upgrade$" AND count LESS 2)
-    message("skipped: needs a release signed by two keys, as while rotating them (it has ${count})")
-    return()
-endif()
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -94,13 +60,15 @@ if(NOT root)
     return()
 endif()
 # in_root(VAR COMMAND...): run in the root, with nothing of this machine's environment, no
-# network and nothing to read: VAR is what it wrote, VAR_failed its status.
+# network and nothing to read: VAR is what it wrote, VAR_failed its status; WORK/apt.log
+# gathers what every command wrote.
 function(in_root var)
     execute_process(COMMAND ${fn_tool_unshare} -n ${fn_tool_chroot} "${root}"
                             env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C HOME=/root
                             DEBIAN_FRONTEND=noninteractive ${ARGN}
                     INPUT_FILE /dev/null OUTPUT_VARIABLE out ERROR_VARIABLE out
                     RESULT_VARIABLE failed)
+    file(APPEND "${WORK}/apt.log" "${out}") # what the row says is looked for here
     set(${var} "${out}" PARENT_SCOPE)
     set(${var}_failed "${failed}" PARENT_SCOPE)
 endfunction()
@@ -131,17 +99,24 @@ endif()
 # The conffile fn.sources the test points at its copy would otherwise stop dpkg for a question.
 set(apt_get apt-get -y -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold)
 
-file(GLOB debs "${apt}/pool/main/f/fn/fn_*_${arch}.deb")
-file(GLOB keyring_debs "${apt}/pool/main/f/fn-archive-keyring/fn-archive-keyring_*_all.deb")
-list(LENGTH debs ndebs)
-list(LENGTH keyring_debs nkeyring_debs)
-if(NOT ndebs EQUAL 1 OR NOT nkeyring_debs EQUAL 1)
-    message(FATAL_ERROR "the repository's pool should hold one fn for ${arch} and one "
-                        "fn-archive-keyring, not [${debs}] and [${keyring_debs}]")
-endif()
-execute_process(COMMAND ${fn_tool_dpkg-deb} -f ${debs} Version OUTPUT_VARIABLE version
-                OUTPUT_STRIP_TRAILING_WHITESPACE)
+host_package(deb deb version)
+set(debs "${apt}/${fn_repository_pool}/fn/${deb}")
+file(READ "${MANIFEST}" manifest)
+fn_manifest_artifacts(keyring_debs "${manifest}" keyring)
+set(keyring_deb "")
+foreach(i IN LISTS keyring_debs)
+    string(JSON file GET "${manifest}" artifacts ${i} file)
+    if(file MATCHES "[.]deb$")
+        set(keyring_deb "${DIST}/${file}")
+    endif()
+endforeach()
+foreach(file IN ITEMS "${debs}" "${keyring_deb}")
+    if(NOT EXISTS "${file}")
+        message(FATAL_ERROR "The repository lacks [${file}], which the manifest names")
+    endif()
+endforeach()
 set(old_version ${OLD_VERSION})
+string(CONFIGURE "${says}" says @ONLY)
 
 # serve(FOLDER): FOLDER, an apt repository, is what /srv/fn/apt now holds, as after an upload.
 function(serve folder)
@@ -260,24 +235,19 @@ ${sha256} ${size} ${index}\n")
     sign("${folder}" ${fpr})
 endfunction()
 
-# apt_refused(WHAT): apt-get update and apt-get install fn refuse, saying the case's words, and
-# install nothing.
+# apt_refused(WHAT): apt-get install fn refuses, as apt-get update does where the index itself
+# is not as signed, saying what the row says, and installs nothing.
 function(apt_refused what)
     in_root(updated ${update})
     in_root(installed ${apt_get} install fn)
     set(said "${updated}${installed}")
-    file(WRITE "${WORK}/apt.log" "${said}")
-    set(words "${apt_refusal_${CASE}_${SUITE}}")
-    if(NOT words)
-        set(words "${apt_refusal_${CASE}}")
-    endif()
     set(missing "")
-    foreach(word IN LISTS words)
-        if(NOT said MATCHES "${word}")
-            list(APPEND missing "${word}")
+    foreach(phrase IN LISTS says)
+        if(NOT said MATCHES "${phrase}")
+            list(APPEND missing "${phrase}")
         endif()
     endforeach()
-    if(CASE IN_LIST apt_refused_by_update AND NOT updated_failed)
+    if(repository MATCHES "^(other|expired|index-changed)$" AND NOT updated_failed)
         list(APPEND missing "(apt-get update failing)")
     endif()
     if(NOT installed_failed OR missing)
@@ -289,8 +259,8 @@ function(apt_refused what)
     if(fn OR EXISTS "${root}/usr/bin/fn")
         message(FATAL_ERROR "in ${SUITE}, apt installed fn ${fn} from ${what}")
     endif()
-    list(JOIN words "|" words)
-    string(REGEX MATCHALL "[^\n]*(${words})[^\n]*" lines "${said}")
+    list(JOIN says "|" phrases)
+    string(REGEX MATCHALL "[^\n]*(${phrases})[^\n]*" lines "${said}")
     list(REMOVE_DUPLICATES lines)
     list(JOIN lines "\n  " lines)
     message(STATUS "apt in ${SUITE} refuses ${what}:\n  ${lines}")
@@ -299,9 +269,144 @@ endfunction()
 set(repo "${WORK}/repo")
 execute_process(COMMAND cp -R "${apt}" "${repo}")
 set(pgp "${DIST}/fn-archive-keyring.pgp")
-if(CASE STREQUAL "install")
-    serve("${repo}")
+
+# The repository the client is served.
+if(repository STREQUAL "old-then-release")
+    key(old "fn old-release <old-release@fn.invalid>")
+    run(${gpg} --output "${WORK}/old-release.pgp" --export ${old})
+    old_package(deb old_deb)
+    old_repository("${WORK}/old/apt" ${old} "${old_deb}")
+elseif(repository STREQUAL "other")
+    key(fpr "fn other <other@fn.invalid>")
+    sign("${repo}" ${fpr})
+elseif(repository STREQUAL "expired")
+    # Made in 2020, signing in 2022, and then given a self-signature dated 2020 that has it
+    # expire in 2021: the repository's signature is one by a key that had expired. (gpg signs
+    # with no key that has expired; sqv takes a signature made before its key expired.)
+    key(expired "fn expired <expired@fn.invalid>" 20200101T000000 never)
+    sign("${repo}" ${expired} 20220101T000000)
+    run(${gpg} --faked-system-time 20200601T000000 --quick-set-expire ${expired} 1y)
+    run(${gpg} --output "${WORK}/expired.pgp" --export ${expired})
+elseif(repository STREQUAL "index-changed")
+    set(index "${repo}/dists/stable/main/binary-${arch}/Packages")
+    file(READ "${index}" packages)
+    string(REPLACE "\nDescription: " "\nDepends: base-files\nDescription: " packages "${packages}")
+    file(WRITE "${index}" "${packages}")
+    foreach(compressor gzip xz)
+        execute_process(COMMAND ${compressor} -c "${index}" OUTPUT_FILE "${index}.${compressor}")
+    endforeach()
+    file(RENAME "${index}.gzip" "${index}.gz")
+elseif(repository MATCHES "^package-(changed|grown)$")
+    file(RELATIVE_PATH path "${apt}" "${debs}")
+    set(changed "${repo}/${path}")
+    file(SIZE "${changed}" size)
+    if(repository STREQUAL "package-grown")
+        file(APPEND "${changed}" "\n")
+    else() # the last byte, of the data member
+        math(EXPR at "${size} - 1")
+        file(READ "${changed}" byte OFFSET ${at} LIMIT 1 HEX)
+        set(other A)
+        if(byte STREQUAL "41")
+            set(other B)
+        endif()
+        file(WRITE "${WORK}/byte" "${other}")
+        execute_process(COMMAND dd "if=${WORK}/byte" "of=${changed}" bs=1 seek=${at}
+                                conv=notrunc ERROR_QUIET)
+    endif()
+elseif(NOT repository STREQUAL "release")
+    message(FATAL_ERROR "apt-repo.cmake cannot make the repository ${repository}")
+endif()
+
+# The keys the client holds, and fn.sources, as the README has them; or the older keyring
+# package, which brings both.
+if(keys_held STREQUAL "release")
     client("${pgp}")
+elseif(keys_held STREQUAL "release+old" AND old)
+    client("${pgp}" "${WORK}/old-release.pgp")
+elseif(keys_held MATCHES "^(first|second)$")
+    set(n 1)
+    if(keys_held STREQUAL "second")
+        set(n ${count})
+    endif()
+    release_key(${n})
+    client("${WORK}/key-${n}.pgp")
+elseif(keys_held STREQUAL "expired" AND expired)
+    client("${WORK}/expired.pgp")
+elseif(keys_held STREQUAL "old-keyring")
+    release_key(1)
+    function(repack_edit tree)
+        file(COPY_FILE "${WORK}/key-1.pgp" "${tree}/usr/share/keyrings/fn-archive-keyring.pgp")
+        file(READ "${tree}/etc/apt/sources.list.d/fn.sources" sources)
+        string(REGEX REPLACE "\nURIs: [^\n]+\n" "\nURIs: file:///srv/fn/apt\n" sources "${sources}")
+        file(WRITE "${tree}/etc/apt/sources.list.d/fn.sources" "${sources}")
+    endfunction()
+    repack(old_keyring "${keyring_deb}" ${old_version})
+    file(COPY_FILE "${old_keyring}" "${root}/tmp/fn-archive-keyring.deb")
+    must(dpkg -i /tmp/fn-archive-keyring.deb)
+    file(REMOVE "${root}/tmp/fn-archive-keyring.deb")
+else()
+    message(FATAL_ERROR "apt-repo.cmake has no keys ${keys_held} for ${repository}")
+endif()
+
+if(CLIENT MATCHES "^piuparts_")
+    if(NOT repository STREQUAL "old-then-release" OR NOT outcome STREQUAL "installs")
+        message(FATAL_ERROR "piuparts' test installs and upgrades from an older release")
+    endif()
+    # The older release goes into the root piuparts starts from, where apt's own user can
+    # read it: the work folder may be in one only root can enter.
+    set(old /srv/fn-old)
+    file(COPY "${WORK}/old/apt" DESTINATION "${root}${old}")
+    file(COPY_FILE "${WORK}/old-release.pgp" "${root}${old}/old-release.pgp")
+    execute_process(COMMAND chmod -R a+rX "${root}/srv")
+    string(TIMESTAMP start "%s")
+    execute_process(COMMAND ${fn_tool_piuparts} -d ${SUITE} -m ${fn_debian_root_mirror}
+                            -e "${root}" -t "${WORK}" -l "${WORK}/piuparts.log"
+                            --extra-repo
+                            "deb [signed-by=${old}/old-release.pgp] file://${old}/apt stable main"
+                            "${debs}"
+                    OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+    string(TIMESTAMP end "%s")
+    math(EXPR took "${end} - ${start}")
+    # The upgrade test is one piuparts skips where the repository has no fn.
+    file(READ "${WORK}/piuparts.log" log)
+    file(APPEND "${WORK}/apt.log" "${log}")
+    if(failed)
+        message(FATAL_ERROR "piuparts fails (see ${WORK}/piuparts.log):\n${log}")
+    endif()
+    set(done "piuparts passes fn ${version}, installed, upgraded from ${old_version} and "
+             "purged, in ${took} s")
+elseif(outcome STREQUAL "refuses")
+    serve("${repo}")
+    apt_refused("the repository ${repository}, holding the keys ${keys_held}")
+    set(done "")
+elseif(repository STREQUAL "old-then-release")
+    serve("${WORK}/old/apt")
+    must(${update})
+    must(${apt_get} install fn)
+    expect_version(fn ${old_version})
+    serve("${repo}")
+    must(${update})
+    must(${apt_get} upgrade)
+    expect_version(fn ${version})
+    runs()
+    set(done "in ${SUITE}, apt-get upgrade takes fn from ${old_version} to ${version}")
+elseif(keys_held STREQUAL "old-keyring")
+    serve("${repo}")
+    must(${update})
+    must(${apt_get} upgrade)
+    expect_version(fn-archive-keyring ${version})
+    file(READ "${root}/usr/share/keyrings/fn-archive-keyring.pgp" have HEX)
+    file(READ "${pgp}" want HEX)
+    file(READ "${root}/etc/apt/sources.list.d/fn.sources" have_sources)
+    file(READ "${DIST}/fn.sources" want_sources)
+    if(NOT have STREQUAL want OR NOT have_sources STREQUAL want_sources)
+        message(FATAL_ERROR "in ${SUITE}, the upgraded fn-archive-keyring should hold "
+                            "fn-archive-keyring.pgp and fn.sources as the release has them")
+    endif()
+    set(done "in ${SUITE}, apt-get upgrade brings fn-archive-keyring ${version}, with the "
+             "keys [${keys}]")
+elseif(keys_held STREQUAL "release")
+    serve("${repo}")
     must(${update})
     must(${apt_get} install fn fn-archive-keyring)
     expect_version(fn ${version})
@@ -327,146 +432,21 @@ if(CASE STREQUAL "install")
         message(FATAL_ERROR "in ${SUITE}, apt-get purge left [${left}], fn [${fn}] and "
                             "fn-archive-keyring [${keyring}] installed")
     endif()
-    message(STATUS "in ${SUITE}, fn ${version} installs from the repository, runs, and is purged")
-elseif(CASE STREQUAL "upgrade" OR CASE STREQUAL "piuparts")
-    key(fpr "fn old-release <old-release@fn.invalid>")
-    run(${gpg} --output "${WORK}/old-release.pgp" --export ${fpr})
-    set(old_deb "${OLD}/fn_${old_version}_${arch}.deb")
-    if(NOT EXISTS "${old_deb}")
-        message(FATAL_ERROR "No ${old_deb}: old-release.cmake packs it")
-    endif()
-    old_repository("${WORK}/old/apt" ${fpr} "${old_deb}")
-    if(CASE STREQUAL "upgrade")
-        serve("${WORK}/old/apt")
-        client("${pgp}" "${WORK}/old-release.pgp")
-        must(${update})
-        must(${apt_get} install fn)
-        expect_version(fn ${old_version})
-        serve("${repo}")
-        must(${update})
-        must(${apt_get} upgrade)
-        expect_version(fn ${version})
-        runs()
-        message(STATUS "in ${SUITE}, apt-get upgrade takes fn from ${old_version} to ${version}")
-    else()
-        if(NOT SUITE STREQUAL "bullseye")
-            message(FATAL_ERROR "piuparts' test runs in bullseye")
-        endif()
-        # The older release goes into the root piuparts starts from, where apt's own user can
-        # read it: the work folder may be in one only root can enter.
-        set(old /srv/fn-old)
-        file(COPY "${WORK}/old/apt" DESTINATION "${root}${old}")
-        file(COPY_FILE "${WORK}/old-release.pgp" "${root}${old}/old-release.pgp")
-        execute_process(COMMAND chmod -R a+rX "${root}/srv")
-        string(TIMESTAMP start "%s")
-        execute_process(COMMAND ${fn_tool_piuparts} -d ${SUITE} -m ${fn_debian_root_mirror}
-                                -e "${root}" -t "${WORK}" -l "${WORK}/piuparts.log"
-                                --extra-repo
-                                "deb [signed-by=${old}/old-release.pgp] file://${old}/apt stable main"
-                                "${debs}"
-                        OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
-        string(TIMESTAMP end "%s")
-        math(EXPR took "${end} - ${start}")
-        # The upgrade test is one piuparts skips where the repository has no fn.
-        file(READ "${WORK}/piuparts.log" log)
-        if(failed OR NOT log MATCHES "PASS: Installation, upgrade and purging tests"
-           OR NOT log MATCHES "Unpacking fn \\(${version}\\) over \\(${old_version}\\)")
-            message(FATAL_ERROR "piuparts fails (see ${WORK}/piuparts.log):\n${log}")
-        endif()
-        message(STATUS "piuparts passes fn ${version}, installed, upgraded from ${old_version} "
-                       "and purged, in ${took} s")
-    endif()
-elseif(CASE STREQUAL "other_key")
-    key(fpr "fn other <other@fn.invalid>")
-    sign("${repo}" ${fpr})
+    set(done "in ${SUITE}, fn ${version} installs from the repository, runs, and is purged")
+else()
     serve("${repo}")
-    client("${pgp}")
-    apt_refused("a repository signed by another key")
-elseif(CASE STREQUAL "index_changed")
-    set(index "${repo}/dists/stable/main/binary-${arch}/Packages")
-    file(READ "${index}" packages)
-    string(REPLACE "\nDescription: " "\nDepends: base-files\nDescription: " packages "${packages}")
-    file(WRITE "${index}" "${packages}")
-    foreach(compressor gzip xz)
-        execute_process(COMMAND ${compressor} -c "${index}" OUTPUT_FILE "${index}.${compressor}")
-    endforeach()
-    file(RENAME "${index}.gzip" "${index}.gz")
-    serve("${repo}")
-    client("${pgp}")
-    apt_refused("Packages changed after signing")
-elseif(CASE MATCHES "^deb_")
-    file(RELATIVE_PATH path "${apt}" "${debs}")
-    set(deb "${repo}/${path}")
-    file(SIZE "${deb}" size)
-    if(CASE STREQUAL "deb_grown")
-        file(APPEND "${deb}" "\n")
-    else() # the last byte, of the data member
-        math(EXPR at "${size} - 1")
-        file(READ "${deb}" byte OFFSET ${at} LIMIT 1 HEX)
-        set(other A)
-        if(byte STREQUAL "41")
-            set(other B)
-        endif()
-        file(WRITE "${WORK}/byte" "${other}")
-        execute_process(COMMAND dd "if=${WORK}/byte" "of=${deb}" bs=1 seek=${at} conv=notrunc
-                        ERROR_QUIET)
-    endif()
-    serve("${repo}")
-    client("${pgp}")
-    apt_refused("fn's .deb changed after signing")
-elseif(CASE STREQUAL "expired")
-    # Made in 2020, signing in 2022, and then given a self-signature dated 2020 that has it
-    # expire in 2021: the repository's signature is one by a key that had expired. (gpg signs
-    # with no key that has expired; sqv takes a signature made before its key expired.)
-    key(fpr "fn expired <expired@fn.invalid>" 20200101T000000 never)
-    sign("${repo}" ${fpr} 20220101T000000)
-    run(${gpg} --faked-system-time 20200601T000000 --quick-set-expire ${fpr} 1y)
-    run(${gpg} --output "${WORK}/expired.pgp" --export ${fpr})
-    serve("${repo}")
-    client("${WORK}/expired.pgp")
-    apt_refused("a repository signed by a key that has expired")
-elseif(CASE MATCHES "^rotation_(first|second)$")
-    set(n 1)
-    if(CMAKE_MATCH_1 STREQUAL "second")
-        set(n 2)
-    endif()
-    release_key(${n})
-    serve("${repo}")
-    client("${WORK}/key-${n}.pgp")
     must(${update})
     must(${apt_get} install fn)
     expect_version(fn ${version})
     runs()
-    message(STATUS "in ${SUITE}, a client that holds only the release's key ${n} updates and "
-                   "installs fn")
-elseif(CASE STREQUAL "keyring_upgrade")
-    release_key(1)
-    function(repack_edit tree)
-        file(COPY_FILE "${WORK}/key-1.pgp" "${tree}/usr/share/keyrings/fn-archive-keyring.pgp")
-        file(READ "${tree}/etc/apt/sources.list.d/fn.sources" sources)
-        string(REGEX REPLACE "\nURIs: [^\n]+\n" "\nURIs: file:///srv/fn/apt\n" sources "${sources}")
-        file(WRITE "${tree}/etc/apt/sources.list.d/fn.sources" "${sources}")
-    endfunction()
-    repack(old_keyring "${keyring_debs}" ${old_version})
-    file(COPY_FILE "${old_keyring}" "${root}/tmp/fn-archive-keyring.deb")
-    must(dpkg -i /tmp/fn-archive-keyring.deb)
-    file(REMOVE "${root}/tmp/fn-archive-keyring.deb")
-    serve("${repo}")
-    must(${update})
-    must(${apt_get} upgrade)
-    expect_version(fn-archive-keyring ${version})
-    file(READ "${root}/usr/share/keyrings/fn-archive-keyring.pgp" have HEX)
-    file(READ "${pgp}" want HEX)
-    file(READ "${root}/etc/apt/sources.list.d/fn.sources" have_sources)
-    file(READ "${DIST}/fn.sources" want_sources)
-    if(NOT have STREQUAL want OR NOT have_sources STREQUAL want_sources)
-        message(FATAL_ERROR "in ${SUITE}, the upgraded fn-archive-keyring should hold "
-                            "fn-archive-keyring.pgp and fn.sources as the release has them")
-    endif()
-    message(STATUS "in ${SUITE}, apt-get upgrade brings fn-archive-keyring ${version}, with "
-                   "the keys [${keys}]")
-else()
-    message(FATAL_ERROR "apt-repo.cmake has no case ${CASE}")
+    set(done "in ${SUITE}, a client that holds only the release's key ${n} updates and installs "
+             "fn")
+endif()
+if(outcome STREQUAL "installs")
+    file(READ "${WORK}/apt.log" log)
+    says_all("${log}")
+    string(JOIN "" done ${done})
+    message(STATUS "${done}: ${said}")
 endif()
 file(REMOVE_RECURSE "${root}")
 fn_package_done()

@@ -1,15 +1,15 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# An older version of fn for the repositories' upgrade tests: the x86_64-linux-musl build's
-# packages (.rpm, .deb and Arch package) packed again by cpack, from the same build, with only the
-# version changed, into WORK.
-#   cmake -DCPACK_CONFIG=build/cross-x86_64-linux-musl/CPackConfig.cmake -DOLD=0.9.0
-#         -DWORK=... -P old-release.cmake
+# An older version of fn for the repositories' upgrade tests: the packages (.rpm, .deb and Arch
+# package) of this machine's target's build packed again by cpack, from the same build, with
+# only the version changed, into WORK.
+#   cmake -DTARGET=x86_64-linux-musl -DCPACK_CONFIG=build/cross-TARGET/CPackConfig.cmake
+#         -DOLD=0.9.0 -DWORK=... -P old-release.cmake
 
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/artifacts.cmake)
-foreach(var CPACK_CONFIG OLD WORK)
+foreach(var TARGET CPACK_CONFIG OLD WORK)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "old-release.cmake needs -D${var}=")
     endif()
@@ -20,12 +20,15 @@ endif()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
-# Every name and field that holds the version, in each format's spelling of it.
+# Every name and field that holds the version, in each format's spelling of it: the values of
+# CPack's settings, but those that are paths, which may hold anything.
 file(READ "${CPACK_CONFIG}" config)
 foreach(format deb pacman tarball)
     fn_version_for(spelled ${format})
     fn_version_for(old ${format} ${OLD})
-    string(REPLACE "${spelled}" "${old}" config "${config}")
+    string(REGEX REPLACE "([.+~])" "\\\\\\1" spelled "${spelled}")
+    string(REGEX REPLACE "(\nset\\(CPACK_[A-Z0-9_]+ \"[^\"/\n]*)${spelled}([^\"/\n]*\"\\))"
+                         "\\1${old}\\2" config "${config}")
 endforeach()
 string(REPLACE "." ";" parts "${OLD}")
 foreach(part MAJOR MINOR PATCH)
@@ -39,7 +42,7 @@ find_program(CPACK cpack HINTS "${CMAKE_COMMAND}/..")
 execute_process(COMMAND ${CPACK} --config "${WORK}/CPackConfig.cmake" -G "RPM;DEB;External"
                         -B "${WORK}"
                 OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
-fn_artifacts(packed ${OLD} x86_64-linux-musl)
+fn_artifacts(packed ${OLD} ${TARGET})
 list(FILTER packed INCLUDE REGEX "^(deb|rpm|pacman)=")
 list(TRANSFORM packed REPLACE "^[^=]*=" "")
 set(made ${packed})

@@ -6,36 +6,14 @@
 # copy of DIST/arch/$arch), in an empty root, with no network (unshare -n): no key can be looked
 # up. Its keyring holds the keys of the case, imported by gpg and trusted as pacman-key
 # --lsign-key would make them (without the local secret key that pacman-key --init makes).
-#   with-gnupg.sh cmake -DCASE=... -DDIST=build/dist -DOLD=folder-of-0.9.0 -DWORK=...
-#                 -P pacman-repo.cmake
-# CASE, a row of the table below, as in rpm-repo.cmake. The test's own keys are made in
-# FN_TEST_GNUPGHOME. Skipped without pacman, root, or a signed release.
-
-# CASE            repository          keys
-set(cases
-    "install         release             release"
-    "upgrade         old-then-release    release+old"
-    "other_key       other               release"
-    "db_edited       db                  release"
-    "package_edited  package             release"
-    "expired_key     expired             expired"
-    "rotation_first  release             first"
-    "rotation_second release             second")
-set(pacman_install installs "installing fn")
-set(pacman_upgrade installs "upgrading fn")
-# The client's own words for each refusal (LC_ALL=C). Without the network, an unknown key
-# cannot be fetched: pacman asks to, and fails.
-set(pacman_other_key refuses "error: fn: key \"@other@\" is unknown")
-set(pacman_db_edited refuses "error: fn: signature from \"[^\"]*\" is invalid")
-# the package's checksum, in the signed database, is checked before its signature
-set(pacman_package_edited refuses "invalid or corrupted package \\(checksum\\)")
-set(pacman_expired_key refuses "error: fn: signature from \"[^\"]*\" is unknown trust")
-# Each signature of the database must be by a key it knows: holding one of the two is not enough.
-set(pacman_rotation_first refuses "error: fn: key \"@second@\" is unknown")
-set(pacman_rotation_second refuses "error: fn: key \"@first@\" is unknown")
+#   with-gnupg.sh cmake -DCLIENT=pacman -DCASE=... -DDIST=build/dist -DMANIFEST=release.json
+#                 -DOLD=folder-of-0.9.0 -DOLD_VERSION=0.9.0 -DWORK=... -P pacman-repo.cmake
+# CASE, with CLIENT a row of repository-cases.cmake, as in rpm-repo.cmake, for this machine's
+# package. The test's own keys are made in FN_TEST_GNUPGHOME. Skipped without pacman or root,
+# or where the manifest says the release is unsigned.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
-set(RUNNER "") # the release's x86_64 program runs here as it is
+set(RUNNER "") # this machine's program runs here as it is
 set(PACKAGE "fn from the repository")
 fn_package_tool(gpg gpg)
 include(${CMAKE_CURRENT_LIST_DIR}/repo-client.cmake)
@@ -44,29 +22,13 @@ file(MAKE_DIRECTORY "${WORK}")
 set(keyring "${WORK}/gnupg")
 set(gpg_homes "${keyring}") # pacman's agent, stopped too
 
-set(arch x86_64)
+fn_repository_case(${CLIENT} ${CASE})
+release_keys(pacman "arch/{machine}/fn.db.sig")
+set(arch ${machine})
 set(dist_repo "${DIST}/arch/${arch}")
-if(NOT EXISTS "${dist_repo}/fn.db.sig")
-    message("skipped: the release is unsigned")
-    return()
-endif()
-case_row(pacman "No case ${CASE}")
 fn_package_tool(pacman pacman-package-manager)
 fn_package_tool(unshare util-linux)
 fn_package_root()
-
-release_keys("${dist_repo}/fn.db.sig")
-run(${gpg} --with-colons --import-options show-only --import "${DIST}/fn-archive-keyring.asc")
-string(REGEX MATCHALL "\nfpr:+[0-9A-F]+:" release "\n${out}")
-list(TRANSFORM release REPLACE "[^0-9A-F]" "")
-# fingerprints, by what they end with
-foreach(name first second)
-    foreach(fpr IN LISTS release)
-        if(fpr MATCHES "${${name}}$")
-            set(${name} ${fpr})
-        endif()
-    endforeach()
-endforeach()
 
 # signed_repo(DIR KEY [FAKED-TIME]): the packages of DIR signed by KEY, the database made with
 # their signatures in it (repo-add), and signed by KEY, as plain files.
@@ -91,33 +53,24 @@ function(signed_repo dir key)
     endforeach()
 endfunction()
 
-file(GLOB release_package "${dist_repo}/fn-*-1-${arch}.pkg.tar.zst")
-string(REGEX REPLACE ".*/fn-(.*)-1-${arch}\\.pkg\\.tar\\.zst$" "\\1" version "${release_package}")
+host_package(pacman release_package version)
 set(repo "${WORK}/repo/${arch}")
 file(COPY "${dist_repo}/" DESTINATION "${repo}")
-set(trusted ${release})
 set(old_version "")
 if(repository STREQUAL "old-then-release")
-    file(GLOB old_package "${OLD}/fn-*-1-${arch}.pkg.tar.zst")
-    if(NOT old_package)
-        fail("No older fn in ${OLD}")
-    endif()
-    string(REGEX REPLACE ".*/fn-(.*)-1-${arch}\\.pkg\\.tar\\.zst$" "\\1" old_version
-           "${old_package}")
+    old_package(pacman old_package)
     key(old "fn's older release (test key) <old@fn.invalid>")
     file(REMOVE_RECURSE "${repo}")
     file(MAKE_DIRECTORY "${repo}")
     file(COPY "${old_package}" DESTINATION "${repo}")
     signed_repo("${repo}" ${old})
-    list(APPEND trusted ${old})
 elseif(repository STREQUAL "other")
     key(other "Another key (test key) <other@fn.invalid>")
     signed_repo("${repo}" ${other})
 elseif(repository STREQUAL "expired")
     key(expired "An expired key (test key) <expired@fn.invalid>" 20200101T000000 1y)
     signed_repo("${repo}" ${expired} 20200601T000000)
-    set(trusted ${expired})
-elseif(repository STREQUAL "db")
+elseif(repository STREQUAL "signed-index-changed")
     # fn's description changed in the database, which is packed again
     file(MAKE_DIRECTORY "${WORK}/db")
     execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${repo}/fn.db"
@@ -129,9 +82,9 @@ elseif(repository STREQUAL "db")
     file(GLOB entries RELATIVE "${WORK}/db" "${WORK}/db/*")
     execute_process(COMMAND ${CMAKE_COMMAND} -E tar cfz "${repo}/fn.db" ${entries}
                     WORKING_DIRECTORY "${WORK}/db" COMMAND_ERROR_IS_FATAL ANY)
-elseif(repository STREQUAL "package")
+elseif(repository STREQUAL "package-changed")
     # its last byte changed: the same size, which pacman would check first
-    set(package "${repo}/fn-${version}-1-${arch}.pkg.tar.zst")
+    set(package "${repo}/${release_package}")
     file(SIZE "${package}" size)
     math(EXPR last "${size} - 1")
     file(READ "${package}" byte OFFSET ${last} HEX)
@@ -141,12 +94,22 @@ elseif(repository STREQUAL "package")
         file(WRITE "${WORK}/byte" "x")
     endif()
     run(dd "of=${package}" bs=1 seek=${last} conv=notrunc status=none INPUT_FILE "${WORK}/byte")
+elseif(NOT repository STREQUAL "release")
+    fail("pacman-repo.cmake cannot make the repository ${repository}")
 endif()
-if(keys MATCHES "^(first|second)$")
-    set(trusted ${${keys}})
-endif()
-
-string(CONFIGURE "${expected}" expected @ONLY)
+# The keys pacman trusts, by fingerprint.
+string(REPLACE "+" ";" held "${keys}")
+set(trusted "")
+foreach(name IN LISTS held)
+    if(name STREQUAL "release")
+        list(APPEND trusted ${signers})
+    elseif(name MATCHES "^(old|first|second|expired)$" AND ${name})
+        list(APPEND trusted ${${name}})
+    else()
+        fail("pacman-repo.cmake has no key ${name} for ${CASE}")
+    endif()
+endforeach()
+string(CONFIGURE "${says}" says @ONLY)
 
 # The keyring, in the format pacman reads (pubring.gpg).
 file(MAKE_DIRECTORY "${keyring}")
@@ -184,8 +147,6 @@ set(pacman env LC_ALL=C ${fn_tool_unshare} -n ${fn_tool_pacman} --config "${WORK
 execute_process(COMMAND ${pacman} -Syy fn OUTPUT_VARIABLE log ERROR_VARIABLE log
                 RESULT_VARIABLE failed)
 if(outcome STREQUAL "refuses")
-    string(REGEX MATCHALL "error: [^\n]*" said "${log}")
-    list(JOIN said " / " said)
     refused(pacman ${pacman} -Q fn)
 endif()
 if(failed)
@@ -215,9 +176,7 @@ if(old_version)
     fn_package_run("${root}/usr/bin/fn")
 endif()
 run(${pacman} -Qkk fn)
-if(NOT log MATCHES "${expected}")
-    fail("pacman does not say [${expected}]:\n${log}")
-endif()
+says_all("${log}")
 run(${pacman} -R fn)
 fn_package_left("${root}" "^var(/lib(/pacman(/.*)?)?)?$" left)
 if(left)

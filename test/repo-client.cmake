@@ -4,9 +4,13 @@
 # What the tests of the repositories' clients share: included by apt-repo.cmake,
 # rpm-repo.cmake and pacman-repo.cmake, run by with-gnupg.sh, once fn_package_tool has found
 # gpg (fn_tool_gpg). It gives gpg, in the test's own GnuPG home, and stop_agents, fail, run,
-# key; the rpm and pacman scripts also the CASE row, the release's keys and the refusal.
+# key, the case's row (repository-cases.cmake), the release's keys as its manifest names them,
+# this machine's packages, and, for the rpm and pacman scripts, the refusal.
 
 cmake_policy(VERSION 3.25) # GLOB_RECURSE does not follow the roots' links
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/artifacts.cmake) # and the target table
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/repository-cases.cmake)
 set(home "$ENV{FN_TEST_GNUPGHOME}")
 if(NOT IS_DIRECTORY "${home}")
     message(FATAL_ERROR "Run by with-gnupg.sh, which makes the GnuPG home for the test's keys")
@@ -54,55 +58,109 @@ function(key var uid)
     set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
 
-# case_row(OUTCOMES NO-CASE): repository and keys from CASE's row of the table cases, outcome
-# and expected from the list OUTCOMES_CASE; without them the test fails, saying NO-CASE.
-macro(case_row outcomes no_case)
-    set(row "")
-    foreach(line IN LISTS cases)
-        string(REGEX REPLACE " +" ";" line "${line}")
-        list(GET line 0 name)
-        if(name STREQUAL CASE)
-            set(row "${line}")
-        endif()
-    endforeach()
-    if(NOT row OR NOT DEFINED ${outcomes}_${CASE})
-        fail("${no_case}")
-    endif()
-    list(GET row 1 repository)
-    list(GET row 2 keys)
-    list(GET ${outcomes}_${CASE} 0 outcome)
-    list(GET ${outcomes}_${CASE} 1 expected)
-endmacro()
-
-# release_keys(SIGNATURE): first and second, the IDs of the release's keys in the order they
-# made SIGNATURE; a rotation case is skipped unless there are two. A macro: the skip ends the
-# script.
-macro(release_keys signature)
-    run(${gpg} --import "${DIST}/fn-archive-keyring.asc")
-    run(${gpg} --list-packets "${signature}")
-    string(REGEX MATCHALL "keyid [0-9A-F]+" ids "${out}")
-    list(TRANSFORM ids REPLACE "keyid " "")
-    list(LENGTH ids count)
-    if(NOT count EQUAL 2 AND CASE MATCHES "^rotation_")
-        message("skipped: the release is signed by ${count} keys, not two")
+# release_keys(FORMAT SIGNATURE): signers lists the release's keys as its manifest names them,
+# and first and second are the first and the last; host is this machine's target, and machine
+# its name in FORMAT. SIGNATURE, the repository's, a path in DIST with {machine} standing for
+# machine, must be there and hold a valid signature by each key. The script ends, skipped,
+# where the manifest says the release is unsigned, where the release has no package of FORMAT
+# for this machine, and in a rotation case where the manifest names one key. A macro: the skip
+# ends the script.
+macro(release_keys format signature)
+    fn_manifest_signing_keys(signers "${MANIFEST}")
+    list(LENGTH signers count)
+    if(count EQUAL 0)
+        message("skipped: the release is unsigned, as its manifest says")
         return()
     endif()
-    list(GET ids 0 first)
-    list(GET ids -1 second)
+    list(GET signers 0 first)
+    list(GET signers -1 second)
+    fn_host_target(host)
+    if(NOT host OR fn_target_${host}_${format} STREQUAL "-")
+        message("skipped: the release has no ${format} package for this machine")
+        return()
+    endif()
+    set(machine ${fn_target_${host}_${format}})
+    string(REPLACE "{machine}" "${machine}" signature "${DIST}/${signature}")
+    if(NOT EXISTS "${signature}")
+        fail("The release is signed by [${signers}], as its manifest says, but has no "
+             "${signature}")
+    endif()
+    run(${gpg} --import "${DIST}/fn-archive-keyring.asc")
+    # Each valid signature's VALIDSIG ends with the fingerprint of its key's primary.
+    string(REGEX REPLACE "[.](asc|sig)$" "" data "${signature}")
+    if(data STREQUAL signature)
+        set(data "") # clearsigned
+    endif()
+    execute_process(COMMAND ${gpg} --status-fd 1 --verify "${signature}" ${data}
+                    OUTPUT_VARIABLE status ERROR_VARIABLE said)
+    foreach(key IN LISTS signers)
+        if(NOT status MATCHES "VALIDSIG [^\n]* ${key}\n")
+            fail("${signature} holds no valid signature by ${key}, one of the release's keys "
+                 "as its manifest names them:\n${said}")
+        endif()
+    endforeach()
+    if(count LESS 2 AND keys MATCHES "^(first|second)$")
+        message("skipped: the release is signed by one key: no rotation to follow")
+        return()
+    endif()
 endmacro()
 
+# host_package(FORMAT VAR VERSION_VAR): VAR is the name of the release's package of FORMAT for
+# this machine, as the manifest names it, and VERSION_VAR its version as FORMAT spells it.
+function(host_package format var version_var)
+    file(READ "${MANIFEST}" manifest)
+    fn_manifest_artifacts(packed "${manifest}" ${format})
+    foreach(i IN LISTS packed)
+        string(JSON target GET "${manifest}" artifacts ${i} target)
+        if(target STREQUAL host)
+            string(JSON file GET "${manifest}" artifacts ${i} file)
+            fn_version_for(version ${format}) # the checkout's, the release's own
+            set(${var} "${file}" PARENT_SCOPE)
+            set(${version_var} "${version}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    fail("The manifest names no ${format} package for ${host}")
+endfunction()
+
+# old_package(FORMAT VAR): VAR is fn ${OLD_VERSION}'s package of FORMAT for this machine, in OLD
+# (old-release.cmake), and old_version its version.
+function(old_package format var)
+    fn_artifacts(packed ${OLD_VERSION} ${host})
+    list(FILTER packed INCLUDE REGEX "^${format}=")
+    list(TRANSFORM packed REPLACE "^[^=]*=" "")
+    if(NOT packed OR NOT EXISTS "${OLD}/${packed}")
+        fail("No fn ${OLD_VERSION} in ${OLD}: old-release.cmake makes it")
+    endif()
+    set(${var} "${OLD}/${packed}" PARENT_SCOPE)
+    set(old_version ${OLD_VERSION} PARENT_SCOPE)
+endfunction()
+
+# says_all(LOG): LOG holds every regular expression of the row's says; said is the lines that
+# match them.
+function(says_all log)
+    set(said "")
+    foreach(phrase IN LISTS says)
+        if(NOT log MATCHES "${phrase}")
+            fail("${CLIENT} (${CASE}) does not say [${phrase}]:\n${log}")
+        endif()
+        string(REGEX MATCH "[^\n]*${phrase}[^\n]*" line "${log}")
+        list(APPEND said "${line}")
+    endforeach()
+    list(JOIN said " / " said)
+    set(said "${said}" PARENT_SCOPE)
+endfunction()
+
 # refused(WHO QUERY...): WHO, which failed (failed) writing log, installed nothing (QUERY, which
-# asks for fn, fails, and root has no usr/bin/fn) and said expected; then the script ends,
-# showing said. A macro: it ends the script.
+# asks for fn, fails, and root has no usr/bin/fn) and said what the row says; then the script
+# ends, showing it. A macro: it ends the script.
 macro(refused who)
     execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE query ERROR_VARIABLE query
                     RESULT_VARIABLE installed)
     if(NOT failed OR NOT installed OR EXISTS "${root}/usr/bin/fn")
         fail("${who} installs fn from a repository it should refuse:\n${log}\n${query}")
     endif()
-    if(NOT log MATCHES "${expected}")
-        fail("${who} refuses, but without saying [${expected}]:\n${log}")
-    endif()
+    says_all("${log}")
     stop_agents()
     message(STATUS "${who} refuses (${CASE}), installing nothing: ${said}")
     return()

@@ -2,86 +2,57 @@
 # SPDX-License-Identifier: MIT
 
 # The release's repositories, each with its real clients in roots of their own: included by
-# release.cmake, which sets tests, work, dist_dir and version. Each case's keys are made in a
-# GnuPG home of its own (with-gnupg.sh).
+# release.cmake, which sets tests, work, dist_dir, manifest and version. Each case's keys are
+# made in a GnuPG home of its own (with-gnupg.sh).
 
 # ---- The older version that the upgrade cases start from ----------------------------------
-# fn 0.9.0 packed again from the x86_64-linux-musl build (.rpm, .deb, Arch package), into
-# ${work}/old, once for every client's tests (about 6 s).
+# fn 0.9.0 packed again from the build for this machine (.rpm, .deb, Arch package), into
+# ${work}/old, once for every client's tests (about 6 s). The clients install this machine's
+# packages: they run fn as it is.
 set(fn_old_version 0.9.0)
 set(fn_old_packages ${work}/old)
-add_test(NAME release_old_version
-         COMMAND ${CMAKE_COMMAND}
-                 -DCPACK_CONFIG=${PROJECT_SOURCE_DIR}/build/cross-x86_64-linux-musl/CPackConfig.cmake
-                 -DOLD=${fn_old_version} -DWORK=${fn_old_packages}
-                 -P ${tests}/old-release.cmake)
+fn_host_target(host)
+if(host)
+    add_test(NAME release_old_version
+             COMMAND ${CMAKE_COMMAND} -DTARGET=${host}
+                     -DCPACK_CONFIG=${PROJECT_SOURCE_DIR}/build/cross-${host}/CPackConfig.cmake
+                     -DOLD=${fn_old_version} -DWORK=${fn_old_packages}
+                     -P ${tests}/old-release.cmake)
+else()
+    fn_skipped_test(release_old_version "a machine that the target table has a row for")
+endif()
 set_tests_properties(release_old_version PROPERTIES FIXTURES_SETUP old_version)
 
-# ---- apt: the apt repository (apt-repo.cmake) ------------------------------------------------
-# release_apt_CASE_SUITE: the cases of apt-repo.cmake in a copy of a Debian 11 (bullseye) and a
-# Debian 13 (trixie) root, made once by debootstrap in the checkout's build/ and shared with
-# deb-bullseye.cmake; piuparts' test in bullseye alone. Each case takes a few seconds once the
-# roots are made (some 40 s each, the first time); piuparts some 30 s.
-set(apt_cases install upgrade other_key index_changed deb_changed deb_grown expired
-    rotation_first rotation_second keyring_upgrade)
-foreach(suite bullseye trixie)
-    set(cases ${apt_cases})
-    if(suite STREQUAL "bullseye")
-        list(APPEND cases piuparts)
-    endif()
-    foreach(case IN LISTS cases)
-        set(name release_apt_${case}_${suite})
-        add_test(NAME ${name}
-                 COMMAND sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DDIST=${dist_dir}
-                         -DWORK=${work}/${name} -DSUITE=${suite} -DCASE=${case}
-                         -DOLD=${fn_old_packages} -DOLD_VERSION=${fn_old_version}
-                         -P ${tests}/apt-repo.cmake)
-        fn_skippable(${name})
-        if(case MATCHES "^(upgrade|piuparts)$")
-            set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED old_version)
-        endif()
-        # the first to run may wait for debootstrap, with the others
-        set_tests_properties(${name} PROPERTIES TIMEOUT 1800)
-    endforeach()
-endforeach()
-# ---- end of apt -----------------------------------------------------------------------------
-
-# ---- dnf, zypper and rpm: the rpm repository (rpm-repo.cmake) -------------------------------
-# Each case about a second; the test's keys in a GnuPG home of its own (with-gnupg.sh).
-set(rpm_repo_cases install upgrade other_key repomd_edited primary_edited package_edited
-    expired_key rotation_first rotation_second)
-foreach(client dnf zypper)
-    foreach(case IN LISTS rpm_repo_cases)
-        set(name release_${client}_${case})
-        add_test(NAME ${name}
-                 COMMAND sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DCLIENT=${client}
-                         -DCASE=${case} -DDIST=${dist_dir} -DOLD=${fn_old_packages}
-                         -DWORK=${work}/${name} -P ${tests}/rpm-repo.cmake)
-        fn_skippable(${name})
-        if(case STREQUAL "upgrade")
-            set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED old_version)
-        endif()
-    endforeach()
-endforeach()
-add_test(NAME release_rpm_signatures
-         COMMAND sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DCLIENT=rpm -DCASE=signatures
-                 -DDIST=${dist_dir} -DWORK=${work}/release_rpm_signatures
-                 -P ${tests}/rpm-repo.cmake)
-fn_skippable(release_rpm_signatures)
-# ---- end of dnf, zypper and rpm -------------------------------------------------------------
-
-# ---- pacman: the Arch Linux repository (pacman-repo.cmake) ----------------------------------
-# Each case under a second.
-foreach(case install upgrade other_key db_edited package_edited expired_key rotation_first
-             rotation_second)
-    set(name release_pacman_${case})
-    add_test(NAME ${name}
-             COMMAND sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DCASE=${case}
-                     -DDIST=${dist_dir} -DOLD=${fn_old_packages} -DWORK=${work}/${name}
-                     -P ${tests}/pacman-repo.cmake)
-    fn_skippable(${name})
-    if(case STREQUAL "upgrade")
+# ---- Each client's cases: a test for each row of repository-cases.cmake ------------------
+# apt's and piuparts' in a copy of a Debian 11 (bullseye) or 13 (trixie) root, made once by
+# debootstrap in the checkout's build/ and shared with deb-bullseye.cmake: a few seconds a case
+# once the roots are made (some 40 s each, the first time), piuparts some 30 s; dnf's, zypper's
+# and pacman's about a second each. Each case's keys in a GnuPG home of its own.
+include(${tests}/repository-cases.cmake)
+fn_repository_rows(rows)
+foreach(row IN LISTS rows)
+    string(REPLACE "/" ";" row "${row}")
+    list(GET row 0 client)
+    list(GET row 1 case)
+    set(name release_${client}_${case})
+    fn_repository_script(script ${client})
+    list(POP_FRONT script file)
+    fn_skippable_test(${name} sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DCLIENT=${client}
+                      -DCASE=${case} ${script} -DDIST=${dist_dir} -DMANIFEST=${manifest}
+                      -DOLD=${fn_old_packages} -DOLD_VERSION=${fn_old_version}
+                      -DWORK=${work}/${name} -P ${tests}/${file})
+    fn_repository_case(${client} ${case})
+    if(repository STREQUAL "old-then-release")
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED old_version)
     endif()
+    if(file STREQUAL "apt-repo.cmake")
+        # the first to run may wait for debootstrap, with the others
+        set_tests_properties(${name} PROPERTIES TIMEOUT 1800)
+    endif()
 endforeach()
-# ---- end of pacman -------------------------------------------------------------------------
+
+# Every .rpm of the release, signed by the last key, as rpm -K checks it.
+fn_skippable_test(release_rpm_signatures
+                  sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DCLIENT=rpm -DCASE=signatures
+                  -DDIST=${dist_dir} -DMANIFEST=${manifest}
+                  -DWORK=${work}/release_rpm_signatures -P ${tests}/rpm-repo.cmake)

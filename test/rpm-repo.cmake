@@ -5,70 +5,30 @@
 # release's fn.repo, its baseurl pointed at a copy of DIST/rpm over file://, the key imported as
 # the README says (rpm --import fn-archive-keyring.asc), each client with a configuration of the
 # test's own, in an empty root, with no network (unshare -n): nothing can fetch a key.
-#   with-gnupg.sh cmake -DCLIENT=dnf|zypper -DCASE=... -DDIST=build/dist -DOLD=folder-of-0.9.0
-#                 -DWORK=... -P rpm-repo.cmake
-#   with-gnupg.sh cmake -DCLIENT=rpm -DCASE=signatures -DDIST=... -DWORK=... -P rpm-repo.cmake
-# CASE, a row of the table below: what the repository is, which keys the client holds, and
-# what the client must do: install (and upgrade, run, remove, leaving nothing of fn), or refuse
-# with its own message, installing nothing. OLD holds fn-0.9.0-1.x86_64.rpm (old-release.cmake).
-# The test's own keys (an older release's, another, an expired one) are made in
-# FN_TEST_GNUPGHOME. Skipped without the client, root, or a signed release.
-
-# CASE, with what each client must do: "installs" (then upgrades, runs, removes), or "refuses"
-# with the client's own words (LC_ALL=C), and what the client's output must hold.
-#   repository: release (a copy of DIST/rpm), old-then-release (fn 0.9.0 signed by the test's
-#   old key, then the release in its place), other (the release's packages and metadata signed
-#   by another key), expired (signed, before it expired, by a key that has); repomd, primary,
-#   package: the release with that file changed after signing.
-#   keys: what the client holds (fn-archive-keyring.asc, the first or the second key alone).
-# CASE            repository          keys
-set(cases
-    "install         release             release"
-    "upgrade         old-then-release    release+old"
-    "other_key       other               release"
-    "repomd_edited   repomd              release"
-    "primary_edited  primary             release"
-    "package_edited  package             release"
-    "expired_key     expired             expired"
-    "rotation_first  release             first"
-    "rotation_second release             second")
-set(dnf_install installs "Complete!")
-set(dnf_upgrade installs "Upgraded:")
-set(dnf_other_key refuses "repomd.xml GPG signature verification error: Bad GPG signature")
-set(dnf_repomd_edited refuses "repomd.xml GPG signature verification error: Bad GPG signature")
-set(dnf_primary_edited refuses "Downloading successful, but checksum doesn't match")
-set(dnf_package_edited refuses "Package \"fn-@version@-1.x86_64\" from local repository \"fn\" has incorrect checksum")
-set(dnf_expired_key refuses "repomd.xml GPG signature verification error: Bad GPG signature")
-# The .rpm holds one signature, the last key's, which a client of the first key lacks: dnf
-# imports it from gpgkey=, which offers the release's keyring (-y answers its question).
-set(dnf_rotation_first installs "Importing GPG key 0x@second_id@")
-set(dnf_rotation_second installs "Complete!")
-set(zypper_install installs "Installing: fn-@version@-1.x86_64")
-set(zypper_upgrade installs "Installing: fn-@version@-1.x86_64")
-set(zypper_other_key refuses "File 'repomd.xml' from repository 'fn' is signed with an unknown key '@other@'")
-set(zypper_repomd_edited refuses "Signature verification failed for file 'repomd.xml' from repository 'fn'")
-set(zypper_primary_edited refuses "Digest verification failed for file '[^']*primary.xml[^']*'")
-set(zypper_package_edited refuses "Digest verification failed for file 'fn-@version@-1.x86_64.rpm'")
-# zypper takes a key that has expired, with a warning, and installs.
-set(zypper_expired_key installs "Warning: The gpg key signing file 'repomd.xml' has expired")
-# zypper checks the last signature of repomd.xml alone: the second key's.
-set(zypper_rotation_first refuses "File 'repomd.xml' from repository 'fn' is signed with an unknown key '@second@'")
-set(zypper_rotation_second installs "Installing: fn-@version@-1.x86_64")
+#   with-gnupg.sh cmake -DCLIENT=dnf|zypper -DCASE=... -DDIST=build/dist -DMANIFEST=release.json
+#                 -DOLD=folder-of-0.9.0 -DWORK=... -P rpm-repo.cmake
+#   with-gnupg.sh cmake -DCLIENT=rpm -DCASE=signatures -DDIST=... -DMANIFEST=... -DWORK=...
+#                 -P rpm-repo.cmake
+# CASE, with CLIENT a row of repository-cases.cmake: what the repository is, which keys the
+# client holds, and what the client must do and say. The packages are this machine's (the
+# target table's row for it); OLD holds fn 0.9.0's (old-release.cmake). The test's own keys (an
+# older release's, another, an expired one) are made in FN_TEST_GNUPGHOME. Skipped without the
+# client or root, or where the manifest says the release is unsigned.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
-set(RUNNER "") # the release's x86_64 program runs here as it is
+set(RUNNER "") # this machine's program runs here as it is
 set(PACKAGE "fn from the repository")
 fn_package_tool(gpg gpg)
 include(${CMAKE_CURRENT_LIST_DIR}/repo-client.cmake)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/home" "${WORK}/tmp")
 
-if(NOT EXISTS "${DIST}/rpm/repodata/repomd.xml.asc")
-    message("skipped: the release is unsigned")
-    return()
+if(NOT CLIENT STREQUAL "rpm")
+    fn_repository_case(${CLIENT} ${CASE})
 endif()
-release_keys("${DIST}/rpm/repodata/repomd.xml.asc")
-string(SUBSTRING "${second}" 8 8 second_id) # as dnf shows it
+release_keys(rpm rpm/repodata/repomd.xml.asc)
+string(SUBSTRING "${second}" 24 16 second_id) # as zypper shows it
+string(SUBSTRING "${second}" 32 8 second_short) # as dnf does
 
 # signed_repo(DIR KEY [FAKED-TIME]): every .rpm of DIR signed by KEY alone, the repository's
 # metadata made and its repomd.xml signed by KEY (at that time).
@@ -93,9 +53,15 @@ endfunction()
 # imported into a database of its own; without it, or changed, it does not.
 if(CLIENT STREQUAL "rpm")
     fn_package_tool(rpm rpm)
-    file(GLOB rpms "${DIST}/*.rpm" "${DIST}/rpm/*.rpm")
+    file(READ "${MANIFEST}" manifest)
+    fn_manifest_artifacts(packed "${manifest}" rpm)
+    set(rpms "")
+    foreach(i IN LISTS packed)
+        string(JSON file GET "${manifest}" artifacts ${i} file)
+        list(APPEND rpms "${DIST}/${file}" "${DIST}/rpm/${file}")
+    endforeach()
     if(NOT rpms)
-        fail("No .rpm in ${DIST}")
+        fail("The manifest names no .rpm")
     endif()
     set(db --dbpath "${WORK}/rpmdb")
     run(${fn_tool_rpm} ${db} --initdb)
@@ -115,7 +81,7 @@ if(CLIENT STREQUAL "rpm")
         # the signature is the last key's (rpm keeps one)
         run(${fn_tool_rpm} ${db} -Kv "${rpm}")
         string(TOLOWER "${second}" id)
-        string(SUBSTRING "${id}" 8 8 id)
+        string(SUBSTRING "${id}" 32 8 id)
         if(NOT out MATCHES "Header V4 [^\n]*Signature, key ID ${id}: OK")
             fail("${rpm} is not signed by the release's last key, ${second}:\n${out}")
         endif()
@@ -135,13 +101,11 @@ if(CLIENT STREQUAL "rpm")
     return()
 endif()
 
-case_row(${CLIENT} "No case ${CASE} for ${CLIENT}")
 fn_package_tool(${CLIENT} ${CLIENT})
 fn_package_tool(rpm rpm)
 fn_package_tool(unshare util-linux)
 fn_package_root()
-file(GLOB release_rpm "${DIST}/rpm/fn-*-1.x86_64.rpm")
-string(REGEX REPLACE ".*/fn-(.*)-1\\.x86_64\\.rpm$" "\\1" version "${release_rpm}")
+host_package(rpm release_rpm version)
 if(repository MATCHES "^(old-then-release|other|expired)$")
     find_program(RPMSIGN rpmsign)
     find_program(CREATEREPO createrepo_c)
@@ -156,11 +120,7 @@ set(repo "${WORK}/repo")
 file(COPY "${DIST}/rpm/" DESTINATION "${repo}")
 set(old_version "")
 if(repository STREQUAL "old-then-release")
-    file(GLOB old_rpm "${OLD}/fn-*-1.x86_64.rpm")
-    if(NOT old_rpm)
-        fail("No older fn in ${OLD}")
-    endif()
-    string(REGEX REPLACE ".*/fn-(.*)-1\\.x86_64\\.rpm$" "\\1" old_version "${old_rpm}")
+    old_package(rpm old_rpm)
     key(old "fn's older release (test key) <old@fn.invalid>")
     file(REMOVE_RECURSE "${repo}")
     file(MAKE_DIRECTORY "${repo}")
@@ -173,7 +133,7 @@ elseif(repository STREQUAL "other")
 elseif(repository STREQUAL "expired")
     key(expired "An expired key (test key) <expired@fn.invalid>" 20200101T000000 1y)
     signed_repo("${repo}" ${expired} 20200601T000000)
-elseif(repository STREQUAL "repomd")
+elseif(repository STREQUAL "signed-index-changed")
     file(READ "${repo}/repodata/repomd.xml" repomd)
     string(REGEX REPLACE "<revision>([0-9]+)</revision>" "<revision>1\\1</revision>" changed
            "${repomd}")
@@ -181,7 +141,7 @@ elseif(repository STREQUAL "repomd")
         fail("No <revision> in ${DIST}/rpm/repodata/repomd.xml")
     endif()
     file(WRITE "${repo}/repodata/repomd.xml" "${changed}")
-elseif(repository STREQUAL "primary")
+elseif(repository STREQUAL "index-changed")
     file(GLOB primary "${repo}/repodata/*primary.xml.gz")
     if(NOT primary)
         fail("No primary.xml.gz in ${DIST}/rpm/repodata")
@@ -192,21 +152,26 @@ elseif(repository STREQUAL "primary")
     file(REMOVE "${primary}")
     run(gzip -n "${WORK}/primary.xml")
     file(RENAME "${WORK}/primary.xml.gz" "${primary}")
-elseif(repository STREQUAL "package")
-    file(APPEND "${repo}/fn-${version}-1.x86_64.rpm" "x")
+elseif(repository STREQUAL "package-grown")
+    get_filename_component(name "${release_rpm}" NAME)
+    file(APPEND "${repo}/${name}" "x")
+elseif(NOT repository STREQUAL "release")
+    fail("rpm-repo.cmake cannot make the repository ${repository}")
 endif()
 string(REPLACE "+" ";" keys "${keys}")
 set(keyring "")
 foreach(name IN LISTS keys)
     if(name STREQUAL "release")
         file(READ "${DIST}/fn-archive-keyring.asc" out)
+    elseif(NOT name MATCHES "^(old|first|second|expired)$" OR NOT ${name})
+        fail("rpm-repo.cmake has no key ${name} for ${CASE}")
     else()
         run(${gpg} --armor --export ${${name}})
     endif()
     string(APPEND keyring "${out}")
 endforeach()
 file(WRITE "${WORK}/keys.asc" "${keyring}")
-string(CONFIGURE "${expected}" expected @ONLY)
+string(CONFIGURE "${says}" says @ONLY)
 
 # The release's fn.repo, pointed at the copy, and the configurations of the test's own: the
 # rpm database where RPM distributions have it (Debian's rpm keeps it in ~/.rpmdb), zypp's
@@ -273,7 +238,6 @@ endif()
 execute_process(COMMAND ${client} ${install} OUTPUT_VARIABLE log ERROR_VARIABLE log
                 RESULT_VARIABLE failed)
 if(outcome STREQUAL "refuses")
-    string(REGEX MATCH "[^\n]*${expected}[^\n]*" said "${log}")
     refused(${CLIENT} ${rpm} -q fn)
 endif()
 if(failed)
@@ -304,10 +268,7 @@ if(old_version)
     run(${rpm} -V fn)
     fn_package_run("${root}/usr/bin/fn")
 endif()
-if(NOT log MATCHES "${expected}")
-    fail("${CLIENT} does not say [${expected}]:\n${log}")
-endif()
-string(REGEX MATCH "[^\n]*${expected}[^\n]*" said "${log}")
+says_all("${log}")
 run(${client} ${remove})
 run(${rpm} -qa --qf "%{NAME}\n")
 if(out MATCHES "(^|\n)fn\n" OR NOT out MATCHES "(^|\n)test-root\n")

@@ -1,0 +1,133 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# The cases of the release's repositories, one row each, as their clients meet them: included
+# by repositories.cmake (in the project's configure), which adds a test release_CLIENT_CASE for
+# every row, and by each client's script (cmake -P), which takes its row with
+# fn_repository_case(). A row is a test that runs; a script that cannot make its repository or
+# keys fails, naming them.
+#
+# client: apt_SUITE (apt in a Debian root of SUITE: apt-repo.cmake), piuparts_SUITE (piuparts'
+#   install, upgrade and purge test there, also apt-repo.cmake), dnf, zypper (rpm-repo.cmake),
+#   pacman (pacman-repo.cmake).
+# repository: what the client is given:
+#   release                 a copy of the release's
+#   old-then-release        fn 0.9.0 signed by the test's old key, then the release in its place
+#   other                   the release's packages and indexes signed by another key
+#   expired                 signed by a key that has expired
+#   signed-index-changed    the index that the signature covers changed after signing
+#                           (repomd.xml, pacman's fn.db)
+#   index-changed           an index that the signed one names by checksum changed (apt's
+#                           Packages, primary.xml.gz), its size too
+#   package-changed         a byte of fn's package changed after signing, its size kept
+#   package-grown           fn's package grown by a byte after signing
+# keys: what the client holds: release (fn-archive-keyring as published), release+old (and the
+#   test's old key), first or second (the release's first or second key alone), expired (the
+#   expired key), old-keyring (apt: fn-archive-keyring 0.9.0 installed, holding the first key).
+# outcome: installs (then upgrades, runs, and removes, leaving nothing of fn) or refuses
+#   (installs nothing).
+# says: what the client's output must hold (LC_ALL=C), a regular expression each, apart by two
+#   spaces or more; @version@, @old_version@, @first@, @second@ (the release's first and last
+#   keys, by fingerprint), @second_id@ and @second_short@ (the last's 16 and 8 last digits) and
+#   @other@ (another key's 16) stand for what the test finds.
+
+set(fn_repository_cases [==[
+# client           case             repository            keys         outcome   says
+apt_bullseye       install          release               release      installs  Setting up fn \(@version@\)
+apt_bullseye       upgrade          old-then-release      release+old  installs  Unpacking fn \(@version@\) over \(@old_version@\)
+apt_bullseye       other_key        other                 release      refuses   NO_PUBKEY [0-9A-F]+  InRelease' is not signed
+apt_bullseye       index_changed    index-changed         release      refuses   binary-[a-z0-9]+/Packages[.a-z]* +Hash Sum mismatch
+apt_bullseye       deb_changed      package-changed       release      refuses   fn_[^ ]+[.]deb +Hash Sum mismatch
+apt_bullseye       deb_grown        package-grown         release      refuses   fn_[^ ]+[.]deb +Hash Sum mismatch
+apt_bullseye       expired          expired               expired      refuses   EXPKEYSIG [0-9A-F]+  InRelease' is not signed
+apt_bullseye       rotation_first   release               first        installs  Setting up fn \(@version@\)
+apt_bullseye       rotation_second  release               second       installs  Setting up fn \(@version@\)
+apt_bullseye       keyring_upgrade  release               old-keyring  installs  Setting up fn-archive-keyring \(@version@\)
+apt_trixie         install          release               release      installs  Setting up fn \(@version@\)
+apt_trixie         upgrade          old-then-release      release+old  installs  Unpacking fn \(@version@\) over \(@old_version@\)
+apt_trixie         other_key        other                 release      refuses   Missing key [0-9A-F]+, which is needed to verify signature  InRelease' is not signed
+apt_trixie         index_changed    index-changed         release      refuses   binary-[a-z0-9]+/Packages[.a-z]* +Hash Sum mismatch
+apt_trixie         deb_changed      package-changed       release      refuses   fn_[^ ]+[.]deb +Hash Sum mismatch
+apt_trixie         deb_grown        package-grown         release      refuses   fn_[^ ]+[.]deb +Hash Sum mismatch
+apt_trixie         expired          expired               expired      refuses   The primary key is not live +because: Expired on  InRelease' is not signed
+apt_trixie         rotation_first   release               first        installs  Setting up fn \(@version@\)
+apt_trixie         rotation_second  release               second       installs  Setting up fn \(@version@\)
+apt_trixie         keyring_upgrade  release               old-keyring  installs  Setting up fn-archive-keyring \(@version@\)
+piuparts_bullseye  upgrade          old-then-release      release+old  installs  PASS: Installation, upgrade and purging tests  Unpacking fn \(@version@\) over \(@old_version@\)
+dnf                install          release               release      installs  Complete!
+dnf                upgrade          old-then-release      release+old  installs  Upgraded:
+dnf                other_key        other                 release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
+dnf                repomd_edited    signed-index-changed  release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
+dnf                primary_edited   index-changed         release      refuses   Downloading successful, but checksum doesn't match
+dnf                package_grown    package-grown         release      refuses   Package "fn-@version@-1.[a-z0-9_]+" from local repository "fn" has incorrect checksum
+dnf                expired_key      expired               expired      refuses   repomd.xml GPG signature verification error: Bad GPG signature
+dnf                rotation_first   release               first        installs  Importing GPG key 0x@second_short@
+dnf                rotation_second  release               second       installs  Complete!
+zypper             install          release               release      installs  Installing: fn-@version@-1
+zypper             upgrade          old-then-release      release+old  installs  Installing: fn-@version@-1
+zypper             other_key        other                 release      refuses   File 'repomd.xml' from repository 'fn' is signed with an unknown key '@other@'
+zypper             repomd_edited    signed-index-changed  release      refuses   Signature verification failed for file 'repomd.xml' from repository 'fn'
+zypper             primary_edited   index-changed         release      refuses   Digest verification failed for file '[^']*primary.xml[^']*'
+zypper             package_grown    package-grown         release      refuses   Digest verification failed for file 'fn-@version@-1[^']*.rpm'
+zypper             expired_key      expired               expired      installs  Warning: The gpg key signing file 'repomd.xml' has expired
+zypper             rotation_first   release               first        refuses   File 'repomd.xml' from repository 'fn' is signed with an unknown key '@second_id@'
+zypper             rotation_second  release               second       installs  Installing: fn-@version@-1
+pacman             install          release               release      installs  installing fn
+pacman             upgrade          old-then-release      release+old  installs  upgrading fn
+pacman             other_key        other                 release      refuses   error: fn: key "@other@" is unknown
+pacman             db_edited        signed-index-changed  release      refuses   error: fn: signature from "[^"]*" is invalid
+pacman             package_changed  package-changed       release      refuses   invalid or corrupted package \(checksum\)
+pacman             expired_key      expired               expired      refuses   error: fn: signature from "[^"]*" is unknown trust
+pacman             rotation_first   release               first        refuses   error: fn: key "@second@" is unknown
+pacman             rotation_second  release               second       refuses   error: fn: key "@first@" is unknown
+]==])
+
+# fn_repository_rows(VAR): VAR lists every row's client and case, as CLIENT/CASE.
+function(fn_repository_rows var)
+    string(REGEX MATCHALL "(^|\n)[^#\n][^\n]*" lines "${fn_repository_cases}")
+    set(rows "")
+    foreach(line IN LISTS lines)
+        string(STRIP "${line}" line)
+        string(REGEX MATCH "^([^ ]+) +([^ ]+)" _ "${line}")
+        list(APPEND rows "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
+    endforeach()
+    set(${var} "${rows}" PARENT_SCOPE)
+endfunction()
+
+# fn_repository_case(CLIENT CASE): sets repository, keys, outcome and says (a list) from the
+# row of CLIENT and CASE; stops when there is none, or it is malformed.
+macro(fn_repository_case client case)
+    string(REGEX MATCHALL "(^|\n)${client} +${case} +[^\n]*" _row "${fn_repository_cases}")
+    list(LENGTH _row _rows)
+    if(NOT _rows EQUAL 1)
+        message(FATAL_ERROR "test/repository-cases.cmake has ${_rows} rows for ${client} "
+                            "${case}, not one")
+    endif()
+    string(STRIP "${_row}" _row)
+    string(REGEX REPLACE "  +" ";" _row "${_row}")
+    list(LENGTH _row _columns)
+    if(_columns LESS 6)
+        message(FATAL_ERROR "The row of ${client} ${case} lacks a column: ${_row}")
+    endif()
+    list(GET _row 2 repository)
+    list(GET _row 3 keys)
+    list(GET _row 4 outcome)
+    list(SUBLIST _row 5 -1 says)
+    if(NOT outcome MATCHES "^(installs|refuses)$")
+        message(FATAL_ERROR "The row of ${client} ${case} says ${outcome}: installs or refuses")
+    endif()
+endmacro()
+
+# fn_repository_script(VAR CLIENT): VAR is the script of CLIENT's cases and the settings it
+# takes beside the row's (-DSUITE for apt's and piuparts').
+function(fn_repository_script var client)
+    if(client MATCHES "^(apt|piuparts)_(.+)$")
+        set(${var} apt-repo.cmake -DSUITE=${CMAKE_MATCH_2} PARENT_SCOPE)
+    elseif(client MATCHES "^(dnf|zypper|rpm)$")
+        set(${var} rpm-repo.cmake PARENT_SCOPE)
+    elseif(client STREQUAL "pacman")
+        set(${var} pacman-repo.cmake PARENT_SCOPE)
+    else()
+        message(FATAL_ERROR "No script for the client ${client}")
+    endif()
+endfunction()
