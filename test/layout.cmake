@@ -3,7 +3,8 @@
 
 # Installs the build, or packs it, and fails unless exactly the expected files come out.
 #   cmake -DBUILD=... -DWORK=... -DCONFIG=... -DMODE=install -P layout.cmake
-#   cmake -DBUILD=... -DWORK=... -DCONFIG=... -DMODE=package -DNAME=fn -DVERSION=... -P layout.cmake
+#   cmake -DBUILD=... -DWORK=... -DCONFIG=... -DMODE=package -DNAME=fn -DVERSION=... -DRPM=ON|OFF
+#         -P layout.cmake
 #   cmake -DWORK=... -DMANIFEST=release.json -DMODE=release -P layout.cmake
 # What it lays out stays in WORK for the tests that run the program from there.
 
@@ -122,12 +123,17 @@ elseif(MODE STREQUAL "package")
                 usr/share/man/man1/fn.1.gz)
     file(COPY_FILE "${deb}" "${WORK}/fn.deb")
 
+    # The .rpm, where the build packs one (rpmbuild is installed): then it must be there.
     fn_version_for(version rpm "${VERSION}")
     file(GLOB rpm "${work}/${NAME}-${version}-*.rpm")
-    if(rpm) # where rpmbuild is installed
+    if(RPM AND NOT rpm)
+        message(FATAL_ERROR "cpack made no ${NAME}-${version}-RELEASE.ARCH.rpm")
+    elseif(RPM)
         file(ARCHIVE_EXTRACT INPUT "${rpm}" DESTINATION "${WORK}/rpm")
         expect_tree("${WORK}/rpm" usr/bin/fn usr/share/doc/fn/README.md
                     usr/share/licenses/fn/LICENSE usr/share/man/man1/fn.1.gz)
+    elseif(rpm)
+        message(FATAL_ERROR "cpack made ${rpm}, which the build does not pack")
     endif()
 else()
     message(FATAL_ERROR "MODE is install or package")

@@ -12,6 +12,7 @@
 #   release_installs_FILE    every package installed as its users install it, and this machine's
 #                            .deb in Debian 11 too
 #   release_image_PLATFORM   each platform of the image: its program and notices
+#   release_keyring_lintian  the keyring's package, of a signed release, as lintian checks it
 
 if(NOT EXISTS "${manifest}")
     return()
@@ -20,10 +21,7 @@ include(${tests}/../cmake/targets.cmake)
 include(${tests}/../cmake/json.cmake)
 include(${tests}/../cmake/musl-version.cmake)
 file(READ "${manifest}" release)
-set(signed OFF)
-if(EXISTS "${dist}/SHA256SUMS.asc")
-    set(signed ON)
-endif()
+fn_manifest_signing_keys(signed "${manifest}") # signed or not, as the release was configured
 file(MAKE_DIRECTORY "${work}/records")
 
 # The notices a program of each kind must carry, as NOTICE=the file whose text it is: those of
@@ -39,8 +37,7 @@ include(${tests}/add-tests.cmake)
 # release_test(NAME COMMAND...): a test of the release, shown as skipped when it says so.
 set(added "")
 function(release_test name)
-    add_test(${name} ${ARGN})
-    fn_skippable(${name})
+    fn_skippable_test(${name} ${ARGN})
     set(added ${added} ${name} PARENT_SCOPE)
 endfunction()
 
@@ -108,6 +105,28 @@ foreach(artifact IN LISTS artifacts)
         set_tests_properties(release_image_${name} PROPERTIES FIXTURES_SETUP unpacked)
     endif()
 endforeach()
+
+# The keyring's package, which only a signed release has.
+fn_manifest_artifacts(keyrings "${release}" keyring)
+set(keyring_deb "")
+foreach(i IN LISTS keyrings)
+    string(JSON file GET "${release}" artifacts ${i} file)
+    if(file MATCHES "[.]deb$")
+        set(keyring_deb ${dist}/${file})
+    endif()
+endforeach()
+if(NOT lintian)
+    fn_skipped_test(release_keyring_lintian lintian)
+elseif(NOT signed)
+    fn_skippable_test(release_keyring_lintian ${CMAKE_COMMAND} -E echo
+                      "skipped: the release is unsigned, and has no keyring package")
+elseif(NOT keyring_deb)
+    add_test(release_keyring_lintian sh -c "echo \"$1\"; exit 1" -
+             "The release is signed, but its manifest names no keyring package")
+else()
+    add_test(release_keyring_lintian ${lintian} --fail-on error,warning ${keyring_deb})
+endif()
+list(APPEND added release_keyring_lintian)
 
 # Only where the release was made: release_files is the fixture of every test of it.
 if(added)

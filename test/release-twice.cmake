@@ -7,10 +7,12 @@
 # byte for byte, and the signatures verify with gpgv (and not for a changed SHA256SUMS);
 # diffoscope, where installed, shows what differs. The keys are copied into FN_TEST_GNUPGHOME,
 # which with-gnupg.sh gives and removes, for the other user: they must need no passphrase.
-#   with-gnupg.sh cmake -DSOURCE=... -DDIST=... -DWORK=... [-DDIFFOSCOPE=...] -P release-twice.cmake
+# Signed or not as the manifest says.
+#   with-gnupg.sh cmake -DSOURCE=... -DDIST=... -DMANIFEST=release.json -DWORK=...
+#                 [-DDIFFOSCOPE=...] -P release-twice.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/signing.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -55,13 +57,18 @@ find_program(GPG gpg)
 find_program(GPGV gpgv)
 set(signing "")
 set(gnupg "$ENV{FN_TEST_GNUPGHOME}")
-if(EXISTS "${DIST}/SHA256SUMS.asc")
-    if("$ENV{FN_SIGNING_KEY}" STREQUAL "" OR NOT gnupg OR NOT GPG OR NOT GPGV)
-        message("skipped: ${DIST} is signed: making it again needs gpg, gpgv, FN_SIGNING_KEY "
-                "and GNUPGHOME as when it was made, and FN_TEST_GNUPGHOME (with-gnupg.sh)")
+fn_manifest_signing_keys(keys "${MANIFEST}")
+if(keys)
+    if(GPG)
+        execute_process(COMMAND ${GPG} --batch --list-secret-keys ${keys}
+                        RESULT_VARIABLE lacking OUTPUT_QUIET ERROR_QUIET)
+    endif()
+    if(NOT gnupg OR NOT GPG OR NOT GPGV OR lacking)
+        message("skipped: ${DIST} is signed by [${keys}], as its manifest says: making it "
+                "again needs gpg, gpgv, those secret keys in GnuPG's keyring (GNUPGHOME) and "
+                "FN_TEST_GNUPGHOME (with-gnupg.sh)")
         return()
     endif()
-    fn_signing_key_list(keys "$ENV{FN_SIGNING_KEY}")
     execute_process(COMMAND ${GPG} --batch --export-secret-keys ${keys}
                     COMMAND ${CMAKE_COMMAND} -E env GNUPGHOME=${gnupg} ${GPG} --batch --quiet
                             --import
@@ -71,7 +78,8 @@ if(EXISTS "${DIST}/SHA256SUMS.asc")
         message(FATAL_ERROR "The signing keys cannot be copied (a key under a passphrase "
                             "cannot sign here):\n${said}")
     endif()
-    set(signing GNUPGHOME=${gnupg} "FN_SIGNING_KEY=$ENV{FN_SIGNING_KEY}")
+    list(JOIN keys " " named)
+    set(signing GNUPGHOME=${gnupg} "FN_SIGNING_KEY=${named}")
 else()
     message(STATUS "${DIST} is not signed, nor is this release")
 endif()

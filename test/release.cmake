@@ -33,6 +33,7 @@ endif()
 
 # Each artifact's tests, added from the manifest when ctest starts.
 find_program(SKOPEO skopeo)
+find_program(LINTIAN lintian)
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native
                 OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 set(image fn-${version}-oci.tar)
@@ -46,6 +47,7 @@ set(tests [[@tests@]])
 set(version [[@version@]])
 set(image [[@image@]])
 set(skopeo [[@SKOPEO@]])
+set(lintian [[@LINTIAN@]])
 set(native [[@native@]])
 set(runner [[$<TARGET_FILE:fn_run_test>]])
 include([[@tests@/release-artifacts.cmake]])
@@ -92,10 +94,9 @@ set(unopened "")
 if(NOT SKOPEO)
     set(unopened ${image})
 endif()
-add_test(NAME release_sbom_contents
-         COMMAND ${CMAKE_COMMAND} -DSBOM=${dist_dir}/${sbom} -DDIST=${dist_dir}
-                 -DUNPACKED=${work} -DUNOPENED=${unopened} -P ${tests}/sbom.cmake)
-fn_skippable(release_sbom_contents)
+fn_skippable_test(release_sbom_contents
+                  ${CMAKE_COMMAND} -DSBOM=${dist_dir}/${sbom} -DDIST=${dist_dir}
+                  -DUNPACKED=${work} -DUNOPENED=${unopened} -P ${tests}/sbom.cmake)
 set_tests_properties(release_sbom_contents PROPERTIES FIXTURES_REQUIRED unpacked)
 add_test(NAME release_buildinfo
          COMMAND ${CMAKE_COMMAND} -DBUILDINFO=${dist_dir}/fn-${version}.buildinfo
@@ -109,42 +110,40 @@ add_test(NAME release_source_builds
 # The release's last step made to fail as a maintainer's run may: stopped, out of space, and
 # after an edit of the work tree.
 foreach(mode interrupted full edited)
-    add_test(NAME release_assembly_${mode}
-             COMMAND ${CMAKE_COMMAND} -DMODE=${mode} -DMANIFEST=${manifest}
-                     -DPACKS=${PROJECT_BINARY_DIR}/packs -DWORK=${work}/assembly-${mode}
-                     -DSOURCE=${PROJECT_SOURCE_DIR} -DGIT=${GIT_EXECUTABLE}
-                     -P ${tests}/assemble.cmake)
-    fn_skippable(release_assembly_${mode})
+    fn_skippable_test(release_assembly_${mode}
+                      ${CMAKE_COMMAND} -DMODE=${mode} -DMANIFEST=${manifest}
+                      -DPACKS=${PROJECT_BINARY_DIR}/packs -DWORK=${work}/assembly-${mode}
+                      -DSOURCE=${PROJECT_SOURCE_DIR} -DGIT=${GIT_EXECUTABLE}
+                      -P ${tests}/assemble.cmake)
 endforeach()
 
 # The signing keys' check, with keys made to be refused.
-add_test(NAME release_signing_keys
-         COMMAND sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DWORK=${work}/signing-keys
-                 -P ${tests}/signing-keys.cmake)
-fn_skippable(release_signing_keys)
+fn_skippable_test(release_signing_keys
+                  sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DWORK=${work}/signing-keys
+                  -P ${tests}/signing-keys.cmake)
 
-# The repositories, as their clients take them; the keyring package as lintian does.
+# Every signature the release should carry, by each key its manifest names.
+fn_skippable_test(release_signatures
+                  ${CMAKE_COMMAND} -DDIST=${dist_dir} -DMANIFEST=${manifest}
+                  -DWORK=${work}/signatures -P ${tests}/signatures.cmake)
+
+# The repositories, as their clients take them.
 include(${tests}/repositories.cmake)
-include(${PROJECT_SOURCE_DIR}/cmake/repositories.cmake)
-fn_repository_keyring_deb(keyring ${FN_VERSION})
-set(keyring ${dist_dir}/${fn_repository_pool}/fn-archive-keyring/${keyring})
-find_program(LINTIAN lintian)
-if(LINTIAN)
-    add_test(NAME release_keyring_lintian
-             COMMAND sh -c "[ -e \"$1\" ] || { echo 'skipped: the release is unsigned'; exit; }
-                            exec \"$2\" --fail-on error,warning \"$1\"" - ${keyring} ${LINTIAN})
-    fn_skippable(release_keyring_lintian)
-else()
-    fn_skipped_test(release_keyring_lintian lintian)
-endif()
+
+# The tests above fail on a release with a fault: a signature missing, a package unsigned, an
+# index or a package changed (a minute or two).
+fn_skippable_test(release_faults
+                  ${CMAKE_COMMAND} -DDIST=${dist_dir} -DMANIFEST=${manifest} -DPACKS=${packs}
+                  -DOLD=${fn_old_packages} -DOLD_VERSION=${fn_old_version}
+                  -DWORK=${work}/faults -P ${tests}/faults.cmake)
+set_tests_properties(release_faults PROPERTIES FIXTURES_REQUIRED old_version TIMEOUT 1800)
 
 find_program(DIFFOSCOPE diffoscope)
-add_test(NAME release_reproducible
-         COMMAND sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
-                 -DDIST=${dist_dir} -DWORK=${work}/again -DDIFFOSCOPE=${DIFFOSCOPE}
-                 -P ${tests}/release-twice.cmake)
+fn_skippable_test(release_reproducible
+                  sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
+                  -DDIST=${dist_dir} -DMANIFEST=${manifest} -DWORK=${work}/again
+                  -DDIFFOSCOPE=${DIFFOSCOPE} -P ${tests}/release-twice.cmake)
 set_tests_properties(release_reproducible PROPERTIES TIMEOUT 3600)
-fn_skippable(release_reproducible)
 if(NOT DIFFOSCOPE)
     message(STATUS "No diffoscope: release_reproducible can only tell which files differ")
 endif()
@@ -159,9 +158,9 @@ function(image_test name)
     elseif(name STREQUAL "release_image_runc" AND NOT UMOCI)
         fn_skipped_test(${name} umoci)
     else()
-        add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DIMAGE=${dist_dir}/${image}
-                 -DVERSION=${version} -DWORK=${work}/${name} ${ARGN} -P ${tests}/image.cmake)
-        fn_skippable(${name})
+        fn_skippable_test(${name} ${CMAKE_COMMAND} -DIMAGE=${dist_dir}/${image}
+                          -DVERSION=${version} -DWORK=${work}/${name} ${ARGN}
+                          -P ${tests}/image.cmake)
     endif()
 endfunction()
 set(platforms "")
