@@ -107,11 +107,11 @@ foreach(artifact IN LISTS artifacts)
 endforeach()
 
 # The keyring's package, which only a signed release has.
-fn_manifest_artifacts(keyrings "${release}" keyring)
+fn_manifest_artifacts(keyrings "${release}" repository)
 set(keyring_deb "")
 foreach(i IN LISTS keyrings)
     string(JSON file GET "${release}" artifacts ${i} file)
-    if(file MATCHES "[.]deb$")
+    if(file MATCHES "/fn-archive-keyring_[^/]*[.]deb$")
         set(keyring_deb ${dist}/${file})
     endif()
 endforeach()

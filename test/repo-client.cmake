@@ -80,22 +80,22 @@ macro(release_keys format signature)
         return()
     endif()
     set(machine ${fn_target_${host}_${format}})
-    string(REPLACE "{machine}" "${machine}" signature "${DIST}/${signature}")
-    if(NOT EXISTS "${signature}")
+    string(REPLACE "{machine}" "${machine}" signed_file "${DIST}/${signature}")
+    if(NOT EXISTS "${signed_file}")
         fail("The release is signed by [${signers}], as its manifest says, but has no "
-             "${signature}")
+             "${signed_file}")
     endif()
     run(${gpg} --import "${DIST}/fn-archive-keyring.asc")
     # Each valid signature's VALIDSIG ends with the fingerprint of its key's primary.
-    string(REGEX REPLACE "[.](asc|sig)$" "" data "${signature}")
-    if(data STREQUAL signature)
+    string(REGEX REPLACE "[.](asc|sig)$" "" data "${signed_file}")
+    if(data STREQUAL signed_file)
         set(data "") # clearsigned
     endif()
-    execute_process(COMMAND ${gpg} --status-fd 1 --verify "${signature}" ${data}
+    execute_process(COMMAND ${gpg} --status-fd 1 --verify "${signed_file}" ${data}
                     OUTPUT_VARIABLE status ERROR_VARIABLE said)
     foreach(key IN LISTS signers)
         if(NOT status MATCHES "VALIDSIG [^\n]* ${key}\n")
-            fail("${signature} holds no valid signature by ${key}, one of the release's keys "
+            fail("${signed_file} holds no valid signature by ${key}, one of the release's keys "
                  "as its manifest names them:\n${said}")
         endif()
     endforeach()
