@@ -322,8 +322,13 @@ elseif(NOT repository STREQUAL "release")
 endif()
 
 # The keys the client holds, and fn.sources, as the README has them; or the older keyring
-# package, which brings both.
-if(keys_held STREQUAL "release")
+# package, which brings both. piuparts is given the release's keyring and the old one's with
+# the repositories it adds.
+if(CLIENT MATCHES "^piuparts_")
+    if(NOT keys_held STREQUAL "release+old")
+        message(FATAL_ERROR "piuparts' test holds the release's keys and the old one's")
+    endif()
+elseif(keys_held STREQUAL "release")
     client("${pgp}")
 elseif(keys_held STREQUAL "release+old" AND old)
     client("${pgp}" "${WORK}/old-release.pgp")

@@ -3,7 +3,7 @@
 
 # Checks the release's container image as users get it. MODE:
 #   index      skopeo reads the index and each manifest, and each config names its platform,
-#              which are exactly PLATFORMS
+#              which are exactly PLATFORMS (apart by commas)
 #   docker     skopeo converts it to a docker-archive that `docker load` takes, tagged fn:VERSION
 #   platform   the layer of PLATFORM holds exactly the program and the notices of ARCHIVE, and
 #              the program passes the process suite (artifact.cmake, as RECORD says it runs)
@@ -80,6 +80,7 @@ if(MODE STREQUAL "index")
         endif()
     endforeach()
     list(SORT found)
+    string(REPLACE "," ";" PLATFORMS "${PLATFORMS}")
     list(SORT PLATFORMS)
     if(NOT found STREQUAL PLATFORMS)
         message(FATAL_ERROR "The image index has [${found}], not [${PLATFORMS}]")

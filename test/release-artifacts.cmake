@@ -17,6 +17,7 @@
 if(NOT EXISTS "${manifest}")
     return()
 endif()
+cmake_policy(VERSION 3.25) # ctest reads this under none: IN_LIST, among others
 include(${tests}/../cmake/targets.cmake)
 include(${tests}/../cmake/json.cmake)
 include(${tests}/../cmake/musl-version.cmake)

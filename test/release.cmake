@@ -169,7 +169,7 @@ foreach(target IN LISTS fn_targets)
         list(APPEND platforms ${fn_target_${target}_image})
     endif()
 endforeach()
-string(REPLACE ";" "\\;" platforms "${platforms}") # one argument, its list kept
+string(REPLACE ";" "," platforms "${platforms}") # one argument
 image_test(release_image_index -DMODE=index "-DPLATFORMS=${platforms}")
 image_test(release_image_docker_archive -DMODE=docker)
 image_test(release_image_runc -DMODE=runc)
