@@ -12,7 +12,9 @@ set(fn_repository_pool apt/pool/main/f)
 set(fn_repository_dists apt/dists/stable)
 
 # fn_repository_setup(SOURCES REPO URL): the text of fn.sources (apt) and fn.repo (dnf, zypper)
-# for the repositories published at URL.
+# for the repositories published at URL. fn.repo says what fn's repository needs wherever it is
+# used: a repository that fails its check is an error, not skipped (as Debian's dnf.conf, and
+# zypper, would skip it), and its metadata is looked at again after 6 hours (dnf's default is 48).
 function(fn_repository_setup sources repo url)
     set(${sources} "Types: deb
 URIs: ${url}/apt
@@ -27,6 +29,8 @@ enabled=1
 gpgcheck=1
 repo_gpgcheck=1
 gpgkey=${url}/fn-archive-keyring.asc
+skip_if_unavailable=False
+metadata_expire=6h
 " PARENT_SCOPE)
 endfunction()
 

@@ -136,6 +136,32 @@ function(old_package format var)
     set(old_version ${OLD_VERSION} PARENT_SCOPE)
 endfunction()
 
+# change(HOW FILE...): each FILE changed after signing, as the row's repository says: HOW
+# "changed", its middle byte other, its size kept; "grown", a byte longer. A client that checks
+# a size before a checksum says another thing for each.
+function(change how)
+    if(NOT ARGN)
+        fail("No file to change for ${repository}")
+    endif()
+    foreach(file IN LISTS ARGN)
+        if(how STREQUAL "grown")
+            file(APPEND "${file}" "\n")
+            continue()
+        elseif(NOT how STREQUAL "changed")
+            fail("No change ${how}")
+        endif()
+        file(SIZE "${file}" size)
+        math(EXPR at "${size} / 2")
+        file(READ "${file}" byte OFFSET ${at} LIMIT 1 HEX)
+        set(other A)
+        if(byte STREQUAL "41")
+            set(other B)
+        endif()
+        file(WRITE "${WORK}/byte" "${other}")
+        run(dd "if=${WORK}/byte" "of=${file}" bs=1 seek=${at} conv=notrunc status=none)
+    endforeach()
+endfunction()
+
 # says_all(LOG): LOG holds every regular expression of the row's says; said is the lines that
 # match them.
 function(says_all log)

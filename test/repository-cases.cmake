@@ -15,12 +15,15 @@
 #   old-then-release        fn 0.9.0 signed by the test's old key, then the release in its place
 #   other                   the release's packages and indexes signed by another key
 #   expired                 signed by a key that has expired
-#   signed-index-changed    the index that the signature covers changed after signing
-#                           (repomd.xml, pacman's fn.db)
-#   index-changed           an index that the signed one names by checksum changed (apt's
-#                           Packages, primary.xml.gz), its size too
-#   package-changed         a byte of fn's package changed after signing, its size kept
-#   package-grown           fn's package grown by a byte after signing
+#   old-alone               signed by the test's own old key alone, which the client holds
+#                           beside the release's, and which it removes as docs/release.md says
+#                           once a rotation has ended: installed, then refused
+#   signed-index-CHANGE     the index that the signature covers (apt's InRelease, repomd.xml,
+#                           pacman's fn.db) changed after signing
+#   index-CHANGE            an index that the signed one names by its checksum (apt's Packages,
+#                           each form, primary.xml.gz) changed after signing
+#   package-CHANGE          fn's package changed after signing
+#   CHANGE: changed (its middle byte other, its size kept) or grown (by a byte)
 # keys: what the client holds: release (fn-archive-keyring as published), release+old (and the
 #   test's old key), first or second (the release's first or second key alone), expired (the
 #   expired key), old-keyring (apt: fn-archive-keyring 0.9.0 installed, holding the first key).
@@ -28,58 +31,78 @@
 #   (installs nothing).
 # says: what the client's output must hold (LC_ALL=C), a regular expression each, apart by two
 #   spaces or more; @version@, @old_version@, @first@, @second@ (the release's first and last
-#   keys, by fingerprint), @second_id@ and @second_short@ (the last's 16 and 8 last digits) and
-#   @other@ (another key's 16) stand for what the test finds.
+#   keys, by fingerprint), @second_id@ and @second_short@ (the last's 16 and 8 last digits),
+#   @old@ and @old_id@ (the test's old key, and its 16) and @other@ (another key's 16) stand
+#   for what the test finds.
 
 set(fn_repository_cases [==[
 # client           case             repository            keys         outcome   says
 apt_bullseye       install          release               release      installs  Setting up fn \(@version@\)
 apt_bullseye       upgrade          old-then-release      release+old  installs  Unpacking fn \(@version@\) over \(@old_version@\)
 apt_bullseye       other_key        other                 release      refuses   NO_PUBKEY [0-9A-F]+  InRelease' is not signed
+apt_bullseye       release_changed  signed-index-changed  release      refuses   BADSIG [0-9A-F]+  InRelease' is not signed
+apt_bullseye       release_grown    signed-index-grown    release      refuses   Splitting up [^ ]*InRelease into data and signature failed  InRelease' is not signed
 apt_bullseye       index_changed    index-changed         release      refuses   binary-[a-z0-9]+/Packages[.a-z]* +Hash Sum mismatch
+apt_bullseye       index_grown      index-grown           release      refuses   binary-[a-z0-9]+/Packages[.a-z]* +Hash Sum mismatch
 apt_bullseye       deb_changed      package-changed       release      refuses   fn_[^ ]+[.]deb +Hash Sum mismatch
 apt_bullseye       deb_grown        package-grown         release      refuses   fn_[^ ]+[.]deb +Hash Sum mismatch
 apt_bullseye       expired          expired               expired      refuses   EXPKEYSIG [0-9A-F]+  InRelease' is not signed
 apt_bullseye       rotation_first   release               first        installs  Setting up fn \(@version@\)
 apt_bullseye       rotation_second  release               second       installs  Setting up fn \(@version@\)
+apt_bullseye       rotation_ended   old-alone             release+old  refuses   NO_PUBKEY @old_id@  InRelease' is not signed
 apt_bullseye       keyring_upgrade  release               old-keyring  installs  Setting up fn-archive-keyring \(@version@\)
 apt_trixie         install          release               release      installs  Setting up fn \(@version@\)
 apt_trixie         upgrade          old-then-release      release+old  installs  Unpacking fn \(@version@\) over \(@old_version@\)
 apt_trixie         other_key        other                 release      refuses   Missing key [0-9A-F]+, which is needed to verify signature  InRelease' is not signed
+apt_trixie         release_changed  signed-index-changed  release      refuses   Message has been manipulated  InRelease' is not signed
+apt_trixie         release_grown    signed-index-grown    release      refuses   Splitting up [^ ]*InRelease into data and signature failed  InRelease' is not signed
 apt_trixie         index_changed    index-changed         release      refuses   binary-[a-z0-9]+/Packages[.a-z]* +Hash Sum mismatch
+apt_trixie         index_grown      index-grown           release      refuses   binary-[a-z0-9]+/Packages[.a-z]* +Hash Sum mismatch
 apt_trixie         deb_changed      package-changed       release      refuses   fn_[^ ]+[.]deb +Hash Sum mismatch
 apt_trixie         deb_grown        package-grown         release      refuses   fn_[^ ]+[.]deb +Hash Sum mismatch
 apt_trixie         expired          expired               expired      refuses   The primary key is not live +because: Expired on  InRelease' is not signed
 apt_trixie         rotation_first   release               first        installs  Setting up fn \(@version@\)
 apt_trixie         rotation_second  release               second       installs  Setting up fn \(@version@\)
+apt_trixie         rotation_ended   old-alone             release+old  refuses   Missing key @old@, which is needed to verify signature  InRelease' is not signed
 apt_trixie         keyring_upgrade  release               old-keyring  installs  Setting up fn-archive-keyring \(@version@\)
 piuparts_bullseye  upgrade          old-then-release      release+old  installs  PASS: Installation, upgrade and purging tests  Unpacking fn \(@version@\) over \(@old_version@\)
 dnf                install          release               release      installs  Complete!
 dnf                upgrade          old-then-release      release+old  installs  Upgraded:
 dnf                other_key        other                 release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
-dnf                repomd_edited    signed-index-changed  release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
-dnf                primary_edited   index-changed         release      refuses   Downloading successful, but checksum doesn't match
+dnf                repomd_changed   signed-index-changed  release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
+dnf                repomd_grown     signed-index-grown    release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
+dnf                primary_changed  index-changed         release      refuses   Downloading successful, but checksum doesn't match
+dnf                primary_grown    index-grown           release      refuses   Downloading successful, but checksum doesn't match
+dnf                package_changed  package-changed       release      refuses   Package "fn-@version@-1.[a-z0-9_]+" from local repository "fn" has incorrect checksum
 dnf                package_grown    package-grown         release      refuses   Package "fn-@version@-1.[a-z0-9_]+" from local repository "fn" has incorrect checksum
 dnf                expired_key      expired               expired      refuses   repomd.xml GPG signature verification error: Bad GPG signature
 dnf                rotation_first   release               first        installs  Importing GPG key 0x@second_short@
 dnf                rotation_second  release               second       installs  Complete!
+dnf                rotation_ended   old-alone             release+old  refuses   repomd.xml GPG signature verification error: Bad GPG signature
 zypper             install          release               release      installs  Installing: fn-@version@-1
 zypper             upgrade          old-then-release      release+old  installs  Installing: fn-@version@-1
 zypper             other_key        other                 release      refuses   File 'repomd.xml' from repository 'fn' is signed with an unknown key '@other@'
-zypper             repomd_edited    signed-index-changed  release      refuses   Signature verification failed for file 'repomd.xml' from repository 'fn'
-zypper             primary_edited   index-changed         release      refuses   Digest verification failed for file '[^']*primary.xml[^']*'
+zypper             repomd_changed   signed-index-changed  release      refuses   Signature verification failed for file 'repomd.xml' from repository 'fn'
+zypper             repomd_grown     signed-index-grown    release      refuses   Signature verification failed for file 'repomd.xml' from repository 'fn'
+zypper             primary_changed  index-changed         release      refuses   Digest verification failed for file '[^']*primary.xml[^']*'
+zypper             primary_grown    index-grown           release      refuses   Digest verification failed for file '[^']*primary.xml[^']*'
+zypper             package_changed  package-changed       release      refuses   Digest verification failed for file 'fn-@version@-1[^']*.rpm'
 zypper             package_grown    package-grown         release      refuses   Digest verification failed for file 'fn-@version@-1[^']*.rpm'
 zypper             expired_key      expired               expired      installs  Warning: The gpg key signing file 'repomd.xml' has expired
 zypper             rotation_first   release               first        refuses   File 'repomd.xml' from repository 'fn' is signed with an unknown key '@second_id@'
 zypper             rotation_second  release               second       installs  Installing: fn-@version@-1
+zypper             rotation_ended   old-alone             release+old  refuses   File 'repomd.xml' from repository 'fn' is signed with an unknown key '@old_id@'
 pacman             install          release               release      installs  installing fn
 pacman             upgrade          old-then-release      release+old  installs  upgrading fn
 pacman             other_key        other                 release      refuses   error: fn: key "@other@" is unknown
-pacman             db_edited        signed-index-changed  release      refuses   error: fn: signature from "[^"]*" is invalid
+pacman             db_changed       signed-index-changed  release      refuses   error: fn: signature from "[^"]*" is invalid
+pacman             db_grown         signed-index-grown    release      refuses   error: fn: signature from "[^"]*" is invalid
 pacman             package_changed  package-changed       release      refuses   invalid or corrupted package \(checksum\)
+pacman             package_grown    package-grown         release      refuses   expected download size exceeded
 pacman             expired_key      expired               expired      refuses   error: fn: signature from "[^"]*" is unknown trust
 pacman             rotation_first   release               first        refuses   error: fn: key "@second@" is unknown
 pacman             rotation_second  release               second       refuses   error: fn: key "@first@" is unknown
+pacman             rotation_ended   old-alone             release+old  refuses   error: fn: key "@old@" is unknown
 ]==])
 
 # fn_repository_rows(VAR): VAR lists every row's client and case, as CLIENT/CASE.
