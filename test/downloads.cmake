@@ -20,7 +20,7 @@ foreach(i IN LISTS all)
     string(JSON file GET "${manifest}" artifacts ${i} file)
     list(APPEND released "${file}")
 endforeach()
-fn_manifest_artifacts(signatures "${manifest}" signature)
+fn_manifest_signing_keys(signed "${MANIFEST}") # signed or not, as configure decided
 
 # The README's table of machines: its rows name the tarballs' triplets.
 file(STRINGS "${SOURCE}/README.md" rows REGEX "^\\| `")
@@ -57,7 +57,7 @@ foreach(doc README.md docs/release.md)
             set(keyring "^fn-archive-keyring\\.(pgp|asc)$")
             if(NOT named MATCHES "^(fn[-_]${version}[-_.][^.]*\\..+|SHA256SUMS(\\.asc)?)$"
                AND NOT named MATCHES "^fn\\.(sources|repo)$|${keyring}"
-               OR (named MATCHES "\\.asc$|${keyring}" AND NOT signatures))
+               OR (named MATCHES "\\.asc$|${keyring}" AND NOT signed))
                 continue() # a folder, or a signature or key of a release that is not signed
             endif()
             set(files "${named}")
@@ -87,7 +87,7 @@ if(missing)
     message(FATAL_ERROR "The documents offer files that the release does not hold:\n  ${missing}")
 endif()
 set(unsigned "")
-if(NOT signatures)
+if(NOT signed)
     set(unsigned " (the release is not signed: the signatures they offer are not asked for)")
 endif()
 message(STATUS "All ${count} files that README.md and docs/release.md offer are in the "
