@@ -136,19 +136,28 @@ function(old_package format var)
     set(old_version ${OLD_VERSION} PARENT_SCOPE)
 endfunction()
 
-# change(HOW FILE...): each FILE changed after signing, as the row's repository says: HOW
-# "changed", its middle byte other, its size kept; "grown", a byte longer. A client that checks
-# a size before a checksum says another thing for each.
-function(change how)
-    if(NOT ARGN)
-        fail("No file to change for ${repository}")
+# change_repository(SIGNED-INDEX INDEX PACKAGE): the client's copy changed after signing, as
+# the row's repository (KIND-HOW) says: KIND is which file, signed-index, index (a glob: each
+# form of it; empty where the client has none) or package; HOW "changed", its middle byte other,
+# its size kept, or "grown", a byte longer. A client that checks a size before a checksum says
+# another thing for each.
+function(change_repository signed_index index package)
+    string(REGEX MATCH "^(signed-index|index|package)-(changed|grown)$" _ "${repository}")
+    set(how ${CMAKE_MATCH_2})
+    if(CMAKE_MATCH_1 STREQUAL "signed-index")
+        set(files "${signed_index}")
+    elseif(CMAKE_MATCH_1 STREQUAL "package")
+        set(files "${package}")
+    elseif(index)
+        file(GLOB files "${index}")
     endif()
-    foreach(file IN LISTS ARGN)
+    if(NOT how OR NOT files)
+        fail("${CLIENT} has no file to change for ${repository}")
+    endif()
+    foreach(file IN LISTS files)
         if(how STREQUAL "grown")
             file(APPEND "${file}" "\n")
             continue()
-        elseif(NOT how STREQUAL "changed")
-            fail("No change ${how}")
         endif()
         file(SIZE "${file}" size)
         math(EXPR at "${size} / 2")
