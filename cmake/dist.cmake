@@ -252,7 +252,7 @@ add_custom_target(dist
     COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs} "-DTOOLS=${tools}"
             -P ${PROJECT_SOURCE_DIR}/cmake/scripts/buildinfo.cmake
     COMMAND ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs} -DDIR=${dist_dir}
-            ${sign} -DGIT=${GIT_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
+            -DCOMPLETE=${release} ${sign} -DGIT=${GIT_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
             -P ${PROJECT_SOURCE_DIR}/cmake/scripts/assemble.cmake
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Writing the release to ${dist_dir}"

@@ -28,7 +28,8 @@ endfunction()
 set(plain bin/fn share/doc/fn/LICENSE share/doc/fn/README.md share/man/man1/fn.1)
 
 if(MODE STREQUAL "release")
-    # exactly the manifest's files, each once, and SHA256SUMS lists every other one; and for each
+    # exactly the manifest's files, each once, of the size and SHA-256 it states, and SHA256SUMS
+    # lists every other one; and for each
     # target, one file of each format its row of the table names a machine for, and no other
     include(${CMAKE_CURRENT_LIST_DIR}/../cmake/targets.cmake)
     file(READ "${MANIFEST}" manifest)
@@ -72,6 +73,26 @@ if(MODE STREQUAL "release")
     list(REMOVE_DUPLICATES unique)
     if(NOT unique STREQUAL described)
         message(FATAL_ERROR "${MANIFEST} describes a file twice: [${described}]")
+    endif()
+    # each file of the size and SHA-256 the manifest states
+    set(unlike "")
+    foreach(i RANGE ${last})
+        string(JSON file GET "${manifest}" artifacts ${i} file)
+        string(JSON size ERROR_VARIABLE no_size GET "${manifest}" artifacts ${i} size)
+        string(JSON sum ERROR_VARIABLE no_sum GET "${manifest}" artifacts ${i} sha256)
+        set(actual_size 0)
+        set(actual_sum "")
+        if(EXISTS "${WORK}/${file}")
+            file(SIZE "${WORK}/${file}" actual_size)
+            file(SHA256 "${WORK}/${file}" actual_sum)
+        endif()
+        if(no_size OR no_sum OR NOT size EQUAL actual_size OR NOT sum STREQUAL actual_sum)
+            list(APPEND unlike "${file}")
+        endif()
+    endforeach()
+    if(unlike)
+        message(FATAL_ERROR "The manifest states another size or SHA-256, or none, for "
+                            "[${unlike}]")
     endif()
     file(STRINGS "${WORK}/SHA256SUMS" lines)
     list(TRANSFORM lines REPLACE "^[0-9a-f]+  " "")

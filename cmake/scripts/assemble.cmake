@@ -9,7 +9,10 @@
 # fails or is stopped leaves no DIR, only what says it is partial.
 # Each file is written under a temporary name and renamed, and is readable by all, whatever the
 # umask. With GIT and SOURCE, a work tree changed since the release's build began stops it first.
-#   cmake -DMANIFEST=release.json -DPACKS=... -DDIR=...
+# With COMPLETE, the manifest is written there once the release is in place, every file of it
+# with its size and SHA-256 (the targets' builds recorded theirs; the release's own files are
+# made after the manifest).
+#   cmake -DMANIFEST=release.json -DPACKS=... -DDIR=... [-DCOMPLETE=release.json]
 #         [-DGPG=... -DKEYS=... -DTIME=... | -DUNSIGNED=ON] [-DGIT=... -DSOURCE=...] -P assemble.cmake
 
 cmake_policy(VERSION 3.25)
@@ -98,3 +101,16 @@ if(GIT)
     include(${CMAKE_CURRENT_LIST_DIR}/unchanged-tree.cmake)
 endif()
 file(RENAME "${partial}" "${DIR}")
+
+if(COMPLETE)
+    fn_manifest_artifacts(all "${manifest}")
+    foreach(i IN LISTS all)
+        string(JSON file GET "${manifest}" artifacts ${i} file)
+        file(SIZE "${DIR}/${file}" size)
+        file(SHA256 "${DIR}/${file}" sum)
+        string(JSON manifest SET "${manifest}" artifacts ${i} size ${size})
+        string(JSON manifest SET "${manifest}" artifacts ${i} sha256 "\"${sum}\"")
+    endforeach()
+    file(WRITE "${COMPLETE}.tmp" "${manifest}\n")
+    file(RENAME "${COMPLETE}.tmp" "${COMPLETE}")
+endif()
