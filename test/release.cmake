@@ -122,6 +122,19 @@ add_test(NAME release_signing_keys
          COMMAND sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DWORK=${work}/signing-keys
                  -P ${tests}/signing-keys.cmake)
 fn_skippable(release_signing_keys)
+# Every signature of the release, verified as Debian 13's apt does, with sqv, and with gpgv.
+find_program(SQV sqv)
+find_program(GPGV gpgv)
+add_test(NAME release_signatures
+         COMMAND sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DMANIFEST=${manifest}
+                 -DDIST=${dist_dir} -DWORK=${work}/signatures -DSQV=${SQV} -DGPGV=${GPGV}
+                 -P ${tests}/release-signatures.cmake)
+fn_skippable(release_signatures)
+# The addresses the release is published at, and the lock of its build folder.
+add_test(NAME release_addresses COMMAND ${CMAKE_COMMAND} -P ${tests}/addresses.cmake)
+add_test(NAME release_lock
+         COMMAND ${CMAKE_COMMAND} -DWORK=${work}/lock -P ${tests}/release-lock.cmake)
+fn_skippable(release_lock)
 
 # The repositories, as their clients take them; the keyring package as lintian does.
 include(${tests}/repositories.cmake)
