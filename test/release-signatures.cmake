@@ -9,6 +9,7 @@
 #   with-gnupg.sh cmake -DMANIFEST=release.json -DDIST=... -DWORK=... -DSQV=... -DGPGV=...
 #       -P release-signatures.cmake
 
+cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
 file(READ "${MANIFEST}" manifest)
 fn_manifest_artifacts(signatures "${manifest}" signature)
@@ -61,7 +62,16 @@ foreach(i IN LISTS signatures)
             list(APPEND problems "${verifier} refuses ${name}: ${result}")
         endif()
     endforeach()
-    execute_process(COMMAND ${GPG} --batch --list-packets "${signature}"
+    set(packed "${signature}")
+    if(NOT signed)
+        # the signature's own block, after the text gpg would print
+        file(READ "${signature}" text)
+        string(FIND "${text}" "-----BEGIN PGP SIGNATURE-----" at)
+        string(SUBSTRING "${text}" ${at} -1 text)
+        set(packed "${WORK}/${count}.asc")
+        file(WRITE "${packed}" "${text}")
+    endif()
+    execute_process(COMMAND ${GPG} --batch --list-packets "${packed}"
                     OUTPUT_VARIABLE packets ERROR_QUIET)
     string(REGEX MATCHALL "digest algo [0-9]+" digests "${packets}")
     list(REMOVE_DUPLICATES digests)
