@@ -10,7 +10,7 @@
 # one that cannot sign, one under a passphrase that would have to be asked for, one of an
 # algorithm or with a binding's hash that apt refuses, one that is not there, and one not named
 # by its whole fingerprint are each refused, with the fingerprint and the date or the reason,
-# also beside a good one.
+# also beside a good one. The release's signature is SHA-512's where key and gpg.conf ask SHA-1.
 #   with-gnupg.sh cmake -DWORK=... -P signing-keys.cmake
 
 set(gnupg "$ENV{FN_TEST_GNUPGHOME}")
@@ -152,3 +152,17 @@ foreach(case IN LISTS cases)
         message(SEND_ERROR "${name}: expected \"${expected}\", the check said:\n${said}")
     endif()
 endforeach()
+
+# The release's signature is SHA-512's, whatever the key and gpg.conf prefer: here SHA-1, which
+# gpg would take, and apt refuse.
+key(prefers prefers rsa3072 sign 1y --default-preference-list "SHA1 AES256 ZLIB")
+created(made ${prefers})
+file(APPEND "${gnupg}/gpg.conf" "personal-digest-preferences SHA1\n")
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/signing.cmake)
+fn_sign(${GPG} ${prefers} ${made} "${check}" "${WORK}/check.cmake.asc" "${WORK}/check.cmake.asc")
+execute_process(COMMAND ${GPG} --batch --list-packets "${WORK}/check.cmake.asc"
+                OUTPUT_VARIABLE packets ERROR_QUIET)
+string(REGEX MATCHALL "digest algo [0-9]+" digests "${packets}")
+if(NOT digests STREQUAL "digest algo 10")
+    message(SEND_ERROR "The release signs with ${digests}, not SHA-512's digest algo 10")
+endif()
