@@ -130,6 +130,11 @@ add_test(NAME release_signatures
                  -DDIST=${dist_dir} -DWORK=${work}/signatures -DSQV=${SQV} -DGPGV=${GPGV}
                  -P ${tests}/release-signatures.cmake)
 fn_skippable(release_signatures)
+# The release configured again, in a clone: its keys kept, or dropped when asked.
+add_test(NAME release_configure
+         COMMAND sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
+                 -DWORK=${work}/configure -P ${tests}/release-configure.cmake)
+fn_skippable(release_configure)
 # The addresses the release is published at, and the lock of its build folder.
 add_test(NAME release_addresses COMMAND ${CMAKE_COMMAND} -P ${tests}/addresses.cmake)
 add_test(NAME release_lock
