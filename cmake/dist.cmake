@@ -11,7 +11,15 @@ include(targets)
 include(json)
 include(repositories)
 include(signing)
+include(addresses)
+include(${CMAKE_CURRENT_LIST_DIR}/scripts/locked.cmake)
 find_package(Git QUIET)
+
+# One release at a time in this folder: the configure under the lock of this release's own
+# build (cmake/scripts/locked.cmake) is its own.
+if(NOT "$ENV{FN_RELEASE_LOCKED}" STREQUAL PROJECT_BINARY_DIR)
+    fn_release_lock(${PROJECT_BINARY_DIR})
+endif()
 
 set(dist_dir ${PROJECT_SOURCE_DIR}/build/dist)
 set(packs ${PROJECT_BINARY_DIR}/packs)
@@ -88,6 +96,7 @@ else()
     set(epoch ${fn_version_epoch})
 endif()
 message(STATUS "The release's time: ${epoch}")
+fn_changelog_live()
 
 # The archives record each file's owner, which fakeroot makes root for any builder.
 set(fixed ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch} TZ=UTC LC_ALL=C
@@ -97,9 +106,11 @@ set(fixed ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch} TZ=UTC LC_ALL=C
 # source annotation is where the published sources are; fn has no home page yet.
 set(FN_SOURCE_URL "https://example.org/fn" CACHE STRING
     "Where the sources are published, for the container image's source annotation")
+fn_release_address(FN_SOURCE_URL FN_SOURCE_URL)
 # Where build/dist is published, as it is: its repositories' address, in fn.sources and fn.repo.
 set(FN_REPO_URL "${FN_SOURCE_URL}/packages" CACHE STRING
     "Where the release's folder is published, which its package repositories are named by")
+fn_release_address(FN_REPO_URL FN_REPO_URL)
 
 # The release's manifest (cmake/scripts/manifest.cmake) describes each artifact once: what each
 # target's build packed, as it recorded it, and the release's own files, listed here, which have
@@ -124,12 +135,24 @@ function(artifact file format)
     set(wide_count ${count} PARENT_SCOPE)
 endfunction()
 
-# The keys, one or more (while one replaces another), by fingerprint, apart by spaces or commas.
+# The keys, one or more (while one replaces another), by fingerprint, apart by spaces or commas:
+# named in the environment, and kept in the cache, so that a configure without it (as the build
+# runs one by itself after a pull) signs with the same keys, or stops where they are gone. An
+# unsigned release from a signed folder is asked for: -DFN_SIGNING_KEY= with the variable unset.
+if(NOT "$ENV{FN_SIGNING_KEY}" STREQUAL "")
+    set(FN_SIGNING_KEY "$ENV{FN_SIGNING_KEY}" CACHE STRING
+        "The keys that sign the release, as FN_SIGNING_KEY named them" FORCE)
+endif()
+set(FN_SIGNING_KEY "" CACHE STRING "The keys that sign the release, as FN_SIGNING_KEY named them")
 set(signing_keys "")
 set(sign "")
 set(sign_rpm "")
 set(sign_tools "")
-fn_signing_key_list(named "$ENV{FN_SIGNING_KEY}")
+fn_signing_key_list(named "${FN_SIGNING_KEY}")
+if(named AND "$ENV{FN_SIGNING_KEY}" STREQUAL "")
+    message(STATUS "FN_SIGNING_KEY is not set: the keys this folder was configured with sign "
+                   "(-DFN_SIGNING_KEY= for an unsigned release)")
+endif()
 if(named)
     find_program(GPG gpg)
     find_program(RPMSIGN rpmsign)
@@ -138,7 +161,7 @@ if(named)
                             "apt-get install gpg rpm")
     endif()
     set(sign_tools ${GPG} ${RPMSIGN})
-    fn_signing_keys(${GPG} "$ENV{FN_SIGNING_KEY}" signing_keys signing_time ${epoch})
+    fn_signing_keys(${GPG} "${FN_SIGNING_KEY}" signing_keys signing_time ${epoch})
     list(JOIN signing_keys "," keys) # one argument of a command
     message(STATUS "The release is signed by ${keys}")
     set(sign -DGPG=${GPG} -DKEYS=${keys} -DTIME=${signing_time})
@@ -232,7 +255,7 @@ set(release ${PROJECT_BINARY_DIR}/release.json)
 set(release_files ${PROJECT_BINARY_DIR}/release-files.json)
 file(CONFIGURE OUTPUT ${release_files} CONTENT "${wide}\n")
 
-add_custom_target(dist
+add_custom_target(dist_release
     COMMAND ${CMAKE_COMMAND} -DPACKS=${packs} -DWIDE=${release_files} -DRELEASE=${release}
             -P ${PROJECT_SOURCE_DIR}/cmake/scripts/manifest.cmake
     COMMAND ${fixed} ${GIT_EXECUTABLE} -c tar.umask=0022 archive --format=tar.gz
@@ -257,4 +280,10 @@ add_custom_target(dist
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Writing the release to ${dist_dir}"
     VERBATIM)
-add_dependencies(dist dist_begin ${steps})
+add_dependencies(dist_release dist_begin ${steps})
+# The release's build, all of it under the lock of this folder.
+add_custom_target(dist
+    COMMAND ${share_jobs} ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DCONFIG=$<CONFIG>
+            -P ${PROJECT_SOURCE_DIR}/cmake/scripts/locked.cmake
+    USES_TERMINAL
+    VERBATIM)

@@ -23,6 +23,10 @@
 # that a pre-release sorts before its release there and fits its names: a row of formats.txt, or
 # oci (the image's tag) or source (the release's own files).
 #
+# fn_changelog_live(): stops unless the newest entry is dated today or earlier, by the clock
+# (not SOURCE_DATE_EPOCH): the release is dated so, and apt takes no repository dated later than
+# its clock ("Not live until"). The release's configure calls it.
+#
 # fn_changelog_file(FORMAT FILE MAINTAINER RELEASE): FILE is the changelog of a package of FORMAT
 # (deb, rpm or pacman), every entry with its version as FORMAT spells it; MAINTAINER is
 # "Name <address>", RELEASE the package's release. FILE is left as it is when already so.
@@ -146,6 +150,7 @@ function(fn_changelog_heading number text)
     set(${prefix}_version "${version}" PARENT_SCOPE)
     set(${prefix}_date "${date}" PARENT_SCOPE)
     set(${prefix}_epoch ${epoch} PARENT_SCOPE)
+    set(${prefix}_line ${number} PARENT_SCOPE)
     set(${prefix}_deb_date "${weekday}, ${day_digits} ${month_name} ${year} 00:00:00 +0000"
         PARENT_SCOPE)
     set(${prefix}_rpm_date "${weekday} ${month_name} ${day_digits} ${year}" PARENT_SCOPE)
@@ -222,6 +227,21 @@ unset(_fn_text)
 if(NOT CMAKE_SCRIPT_MODE_FILE)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${fn_changelog})
 endif()
+
+function(fn_changelog_live)
+    set(saved "$ENV{SOURCE_DATE_EPOCH}")
+    unset(ENV{SOURCE_DATE_EPOCH})
+    string(TIMESTAMP now "%s" UTC)
+    string(TIMESTAMP today "%Y-%m-%d" UTC)
+    if(NOT saved STREQUAL "")
+        set(ENV{SOURCE_DATE_EPOCH} "${saved}")
+    endif()
+    if(fn_changelog_0_epoch GREATER now)
+        fn_changelog_fail(${fn_changelog_0_line} "${FN_VERSION} is dated ${fn_changelog_0_date}, "
+                          "later than today, ${today}: apt would refuse the release until then "
+                          "(\"Not live until\"); date it today")
+    endif()
+endfunction()
 
 function(fn_changelog_file format file maintainer release)
     if(NOT format MATCHES "^(deb|rpm|pacman)$")

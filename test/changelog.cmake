@@ -5,13 +5,17 @@
 # CHANGELOG.md: it refuses a malformed one, naming its line and what is wrong; of the others it
 # takes the newest entry's version and date, and writes the three packages' changelogs, which
 # dpkg-parsechangelog and rpmspec read back entry by entry without a warning, the tree's own
-# 1.0.0 as the .deb has always carried it. Skipped, after every other check, for a tool that is
-# missing.
+# 1.0.0 as the .deb has always carried it; as the release reads it, it refuses an entry dated
+# later than today by the clock, whatever SOURCE_DATE_EPOCH says. Skipped, after every other
+# check, for a tool that is missing.
 #   cmake -DWORK=... -P changelog.cmake
 
 if(MODE STREQUAL "write")
     # a configure's reading, in a process of its own, as a malformed changelog stops it
     include(${CMAKE_CURRENT_LIST_DIR}/../cmake/version.cmake)
+    if(LIVE)
+        fn_changelog_live() # as the release's configure reads it
+    endif()
     foreach(format deb rpm pacman)
         fn_changelog_file(${format} "${WORK}/changelog.${format}"
                           "The fn developers <fn@example.org>" 1)
@@ -79,6 +83,21 @@ case(prose refused "CHANGELOG.md:10: an entry holds lines"
 case(stray-continuation refused "CHANGELOG.md:11: an entry holds lines"
      "## 1.1.0 (2027-01-01)" "" "  continued from nothing")
 case(nothing refused "CHANGELOG.md has no entry" "Only text.")
+# As the release reads it, with SOURCE_DATE_EPOCH years back: dated by the clock, an entry of
+# today is taken and one of tomorrow refused.
+unset(ENV{SOURCE_DATE_EPOCH})
+string(TIMESTAMP now "%s" UTC)
+math(EXPR midnight "${now} - ${now} % 86400")
+math(EXPR next "${midnight} + 86400")
+foreach(day midnight next)
+    execute_process(COMMAND date -u -d @${${day}} +%Y-%m-%d OUTPUT_VARIABLE ${day}_date
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+endforeach()
+set(live release-today release-tomorrow)
+case(release-today "1.1.0 1.1.0 ${midnight}" "1.1.0=${midnight} 1.0.0=1797897600"
+     "## 1.1.0 (${midnight_date})" "- Today." ${first})
+case(release-tomorrow refused "CHANGELOG.md:9: 1.1.0 is dated ${next_date}, later than today, ${midnight_date}: apt would refuse the release until then"
+     "## 1.1.0 (${next_date})" "- Tomorrow." ${first})
 
 # What the tree's 1.0.0 gives, as the .deb has carried it since 1.0.0.
 set(debian_1.0.0 "fn (1.0.0) unstable; urgency=medium
@@ -116,7 +135,12 @@ foreach(name IN LISTS cases)
     file(REMOVE_RECURSE "${work}")
     file(MAKE_DIRECTORY "${work}")
     file(WRITE "${work}/CHANGELOG.md" "${text}")
-    execute_process(COMMAND ${CMAKE_COMMAND} -DMODE=write -DWORK=${work}
+    set(release "")
+    list(FIND live "${name}" found)
+    if(found GREATER -1)
+        set(release -E env SOURCE_DATE_EPOCH=1000000000 ${CMAKE_COMMAND} -DLIVE=ON)
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} ${release} -DMODE=write -DWORK=${work}
                             -DFN_CHANGELOG=${work}/CHANGELOG.md -P ${CMAKE_CURRENT_LIST_FILE}
                     OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
     string(REGEX REPLACE "[ \n]+" " " log "${log}") # as message() wraps it

@@ -121,10 +121,20 @@ endforeach()
 fn_skippable_test(release_signing_keys
                   sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DWORK=${work}/signing-keys
                   -P ${tests}/signing-keys.cmake)
+# The release configured again, in a clone: its keys kept, or dropped when asked.
+fn_skippable_test(release_configure
+                  sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
+                  -DWORK=${work}/configure -P ${tests}/release-configure.cmake)
+# The addresses the release is published at, and the lock of its build folder.
+add_test(NAME release_addresses COMMAND ${CMAKE_COMMAND} -P ${tests}/addresses.cmake)
+fn_skippable_test(release_lock
+                  ${CMAKE_COMMAND} -DWORK=${work}/lock -P ${tests}/release-lock.cmake)
 
-# Every signature the release should carry, by each key its manifest names.
+# Every signature the release should carry, by each key its manifest names, as gpgv and as
+# sqv, Debian 13's apt's verifier, verify it.
+find_program(SQV sqv)
 fn_skippable_test(release_signatures
-                  ${CMAKE_COMMAND} -DDIST=${dist_dir} -DMANIFEST=${manifest}
+                  ${CMAKE_COMMAND} -DDIST=${dist_dir} -DMANIFEST=${manifest} -DSQV=${SQV}
                   -DWORK=${work}/signatures -P ${tests}/signatures.cmake)
 
 # The repositories, as their clients take them.

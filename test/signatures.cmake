@@ -4,10 +4,13 @@
 # Every file of the release whose signature a user or a client checks carries one by each key
 # the manifest names, and gpgv verifies each against the release's keyring: SHA256SUMS and the
 # sources (.asc), apt's Release (InRelease, Release.gpg), the rpm repository's repomd.xml (.asc),
-# and each pacman database and package (.sig). A missing or bad signature, or one key's
-# missing from it, fails, naming the file. An unsigned release holds no signature and no
-# keyring. (Each .rpm holds one signature, the last key's: rpm-repo.cmake checks those.)
-#   cmake -DDIST=build/dist -DMANIFEST=release.json -P signatures.cmake
+# and each pacman database and package (.sig); so does SQV, Sequoia's verifier that Debian
+# 13's apt runs, each detached one (it takes InRelease only split). Each is made with SHA-512
+# alone, whatever the key prefers, and a changed SHA256SUMS is refused by both. A missing or bad
+# signature, or one key's missing from it, fails, naming the file. An unsigned release holds no
+# signature and no keyring. (Each .rpm holds one signature, the last key's: rpm-repo.cmake
+# checks those.) Without sqv, the test is skipped after gpgv's checks.
+#   cmake -DDIST=build/dist -DMANIFEST=release.json -DWORK=... [-DSQV=...] -P signatures.cmake
 
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
@@ -28,9 +31,10 @@ if(NOT keys)
 endif()
 
 find_program(GPGV gpgv)
-if(NOT GPGV)
-    message(FATAL_ERROR "The release is signed, and its signatures need gpgv to check "
-                        "(Debian: gpgv)")
+find_program(GPG gpg)
+if(NOT GPGV OR NOT GPG)
+    message(FATAL_ERROR "The release is signed, and its signatures need gpgv and gpg to check "
+                        "(Debian: gpgv, gpg)")
 endif()
 set(keyring "${DIST}/fn-archive-keyring.pgp")
 if(NOT EXISTS "${keyring}")
@@ -89,8 +93,45 @@ foreach(pair IN LISTS signed)
             string(STRIP "${said}" said)
             list(APPEND problems "${signature} is not signed by [${lacking}] (${said})")
         endif()
+        if(SQV AND data)
+            execute_process(COMMAND ${SQV} --keyring "${keyring}" "${DIST}/${signature}" ${data}
+                            OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE bad)
+            if(bad)
+                string(STRIP "${said}" said)
+                list(APPEND problems "sqv refuses ${signature}: ${said}")
+            endif()
+        endif()
+        # each signature's hash (InRelease's, from its signature block alone)
+        set(packets "${DIST}/${signature}")
+        if(NOT data)
+            file(READ "${packets}" text)
+            string(FIND "${text}" "-----BEGIN PGP SIGNATURE-----" at)
+            string(SUBSTRING "${text}" ${at} -1 text)
+            set(packets "${WORK}/block.asc")
+            file(WRITE "${packets}" "${text}")
+        endif()
+        execute_process(COMMAND ${GPG} --homedir "${WORK}" --batch --list-packets "${packets}"
+                        OUTPUT_VARIABLE listed ERROR_QUIET)
+        string(REGEX MATCHALL "digest algo [0-9]+" digests "${listed}")
+        list(REMOVE_DUPLICATES digests)
+        if(NOT digests STREQUAL "digest algo 10")
+            list(APPEND problems "${signature} is not made with SHA-512 alone: [${digests}]")
+        endif()
         math(EXPR checked "${checked} + 1")
     endforeach()
+endforeach()
+# A changed SHA256SUMS, refused.
+file(READ "${DIST}/SHA256SUMS" sums)
+file(WRITE "${WORK}/SHA256SUMS" "${sums}\n")
+foreach(verifier GPGV SQV)
+    if(${verifier})
+        execute_process(COMMAND ${${verifier}} --keyring "${keyring}" "${DIST}/SHA256SUMS.asc"
+                                "${WORK}/SHA256SUMS"
+                        RESULT_VARIABLE bad OUTPUT_QUIET ERROR_QUIET)
+        if(NOT bad)
+            list(APPEND problems "${verifier} takes a changed SHA256SUMS")
+        endif()
+    endif()
 endforeach()
 if(problems)
     list(JOIN problems "\n  " problems)
@@ -98,4 +139,12 @@ if(problems)
                         "${problems}")
 endif()
 list(LENGTH keys count)
-message(STATUS "${checked} signatures, each by the ${count} keys [${keys}], verify with gpgv")
+set(by "")
+if(SQV)
+    set(by " and sqv")
+endif()
+message(STATUS "${checked} signatures, each by the ${count} keys [${keys}] with SHA-512, "
+               "verify with gpgv${by}")
+if(NOT SQV)
+    message("skipped: needs sqv (Debian: sqv), after gpgv's checks")
+endif()
