@@ -5,7 +5,8 @@
 # shows them at its exit (bench/spawn.c, built here with CC, stops it there under ptrace): no
 # mapping both writable and executable, nor an executable stack; none of its read-only or
 # executable segments writable; with GNU_RELRO, the relocated data read-only too; and, when it
-# is a PIE, its own mapping at another address in each of two runs.
+# is a PIE, its own mapping not at one address in all of four runs (a 32-bit program's address
+# has 8 random bits: two runs would match once in 256).
 #   cmake -DCC=... -DSPAWN=bench/spawn.c -DREADELF=... -DBINARY=... -DWORK=... -P maps.cmake
 
 file(MAKE_DIRECTORY ${WORK})
@@ -50,7 +51,7 @@ endif()
 
 set(lost "")
 set(bases "")
-foreach(run 1 2)
+foreach(run 1 2 3 4)
     execute_process(COMMAND ${WORK}/spawn maps ${BINARY}
                     OUTPUT_VARIABLE maps RESULT_VARIABLE failed)
     if(failed)
@@ -128,13 +129,14 @@ foreach(run 1 2)
     endif()
 endforeach()
 
-list(GET bases 0 one)
-list(GET bases 1 two)
-if(pie AND one EQUAL two)
-    list(APPEND lost "a PIE at the same address twice (${one})")
+set(addresses ${bases})
+list(REMOVE_DUPLICATES addresses)
+list(LENGTH addresses count)
+if(pie AND count EQUAL 1)
+    list(APPEND lost "a PIE at one address in all four runs (${addresses})")
 endif()
-if(NOT pie AND NOT one EQUAL 0)
-    list(APPEND lost "a plain executable loaded ${one} from where it was linked")
+if(NOT pie AND NOT addresses STREQUAL "0")
+    list(APPEND lost "a plain executable loaded ${addresses} from where it was linked")
 endif()
 
 list(REMOVE_DUPLICATES lost)
