@@ -130,24 +130,47 @@ read -r core share < <(join "$tmp/busy1" "$tmp/busy2" | awk -v allowed="$allowed
     END { if (best != "") printf "%s %.0f\n", best, best_share }')
 [ -n "${core:-}" ] || { echo "CORE=${CORE:-} is not a core this script may use ($allowed)" >&2; exit 2; }
 
-spawn_args=()
-for i in "${order[@]}"; do
-    eval "argv=(${argvs[i]})"
-    spawn_args+=("${argv[@]}" --)
+# The spawner's arguments for the rows INDEX...: each one's argv, ending at "--".
+spawn_args() {
+    args=()
+    for i in "$@"; do
+        eval "argv=(${argvs[i]})"
+        args+=("${argv[@]}" --)
+    done
+    args=("${args[@]:0:${#args[@]}-1}")
+}
+# Node.js's rows are timed apart, each group beside the floor: a run of Node.js, some 30 ms and
+# 40 MiB, leaves the caches to the short run after it, which would be timed with that cost.
+native=("$base") node=("$base")
+for i in "${order[@]:1}"; do
+    case ${names[i]} in
+    *"(node)") node+=("$i") ;;
+    *) native+=("$i") ;;
+    esac
 done
-spawn_args=("${spawn_args[@]:0:${#spawn_args[@]}-1}")
-load_start=$(cut -d' ' -f1 /proc/loadavg)
-taskset -c "$core" "$tmp/spawn" times "$rounds" "$block" "${spawn_args[@]}" >"$tmp/pinned"
-load_pinned=$(cut -d' ' -f1 /proc/loadavg)
-"$tmp/spawn" times "$rounds" "$block" "${spawn_args[@]}" >"$tmp/unpinned"
-load_end=$(cut -d' ' -f1 /proc/loadavg)
-taskset -c "$core" "$tmp/spawn" memory "${spawn_args[@]}" >"$tmp/memory"
+groups=("${native[*]}")
+[ "${#node[@]}" -eq 1 ] || groups+=("${node[*]}")
+times_of() { # ARRAY [taskset -c CORE]: each group's times, into ARRAY by row
+    local -n into=$1
+    local group rows k
+    for group in "${groups[@]}"; do
+        read -ra rows <<<"$group"
+        spawn_args "${rows[@]}"
+        "${@:2}" "$tmp/spawn" times "$rounds" "$block" "${args[@]}" >"$tmp/times"
+        for k in "${!rows[@]}"; do
+            [ -n "${into[rows[k]]:-}" ] || into[rows[k]]=$(sed -n "$((k + 1))p" "$tmp/times")
+        done
+    done
+}
 pinned=() unpinned=() memory=()
-for k in "${!order[@]}"; do
-    pinned[order[k]]=$(sed -n "$((k + 1))p" "$tmp/pinned")
-    unpinned[order[k]]=$(sed -n "$((k + 1))p" "$tmp/unpinned")
-    memory[order[k]]=$(sed -n "$((k + 1))p" "$tmp/memory")
-done
+load_start=$(cut -d' ' -f1 /proc/loadavg)
+times_of pinned taskset -c "$core"
+load_pinned=$(cut -d' ' -f1 /proc/loadavg)
+times_of unpinned
+load_end=$(cut -d' ' -f1 /proc/loadavg)
+spawn_args "${order[@]}"
+taskset -c "$core" "$tmp/spawn" memory "${args[@]}" >"$tmp/memory"
+for k in "${!order[@]}"; do memory[order[k]]=$(sed -n "$((k + 1))p" "$tmp/memory"); done
 
 # Debian's valgrind is a script that adds LD_LIBRARY_PATH, which the loader would search: its
 # binary is run where there is one, and adds only LD_PRELOAD of its own library.
