@@ -110,11 +110,12 @@ for i in "${measured[@]}"; do [ "$i" = "$base" ] || order+=("$i"); done
 # The core the pinned run takes: CORE, or of those this script may use, the one least busy
 # (user, system, interrupts) over 2 s, and how busy it was.
 busy() { awk '/^cpu[0-9]/ { print substr($1, 4), $2 + $3 + $4 + $7 + $8 + $9, $5 + $6 }' /proc/stat; }
-busy >"$tmp/busy1"
+busy >"$tmp/busy"
 sleep 2
-busy >"$tmp/busy2"
 allowed=$(taskset -cp $$ | sed 's/.*: //')
-read -r core share < <(join "$tmp/busy1" "$tmp/busy2" | awk -v allowed="$allowed" -v want="${CORE:-}" '
+# Each line: core, busy and idle time before, the same core's after.
+read -r core share < <(busy | paste -d' ' "$tmp/busy" - |
+    awk -v allowed="$allowed" -v want="${CORE:-}" '
     BEGIN {
         n = split(allowed, ranges, ",")
         for (i = 1; i <= n; i++) {
@@ -123,12 +124,15 @@ read -r core share < <(join "$tmp/busy1" "$tmp/busy2" | awk -v allowed="$allowed
         }
     }
     ok[$1] && (want == "" || $1 == want) {
-        used = $4 - $2; idle = $5 - $3
+        used = $5 - $2; idle = $6 - $3
         share = used + idle ? 100 * used / (used + idle) : 0
         if (best == "" || share < best_share) { best = $1; best_share = share }
     }
-    END { if (best != "") printf "%s %.0f\n", best, best_share }')
-[ -n "${core:-}" ] || { echo "CORE=${CORE:-} is not a core this script may use ($allowed)" >&2; exit 2; }
+    END { if (best != "") printf "%s %.0f\n", best, best_share }') || true
+[ -n "${core:-}" ] || {
+    echo "CORE=${CORE:-} is not a core this script may use ($allowed)" >&2
+    exit 2
+}
 
 # The spawner's arguments for the rows INDEX...: each one's argv, ending at "--".
 spawn_args() {

@@ -21,9 +21,10 @@ if(failed)
 endif()
 file(REAL_PATH ${BINARY} path)
 
-# The ELF's segments: LOAD ones as "vaddr;memsz;flags", and GNU_RELRO's range.
+# The ELF's segments: each LOAD one as "start,end,flags" (as linked), and GNU_RELRO's range.
 set(hex "0x[0-9a-f]+")
-string(REGEX MATCHALL "\n +(LOAD|GNU_RELRO) +${hex} +${hex} +${hex} +${hex} +${hex} [RWE ][RWE ][RWE ]"
+string(REGEX MATCHALL
+       "\n +(LOAD|GNU_RELRO) +${hex} +${hex} +${hex} +${hex} +${hex} [RWE ][RWE ][RWE ]"
        headers "${elf}")
 set(loads "")
 set(relro "")
@@ -49,6 +50,22 @@ if(elf MATCHES "Type: +DYN")
     set(pie ON)
 endif()
 
+# Every mapping in all over [FROM, TO) of the program (its addresses as linked, from base on)
+# lacks what PERMS matches.
+macro(expect_not what from to perms)
+    math(EXPR low "${base} + (${from} & ~4095)")
+    math(EXPR high "${base} + ${to}")
+    foreach(mapping IN LISTS all)
+        string(REPLACE "," ";" mapping "${mapping}")
+        list(GET mapping 0 start)
+        list(GET mapping 1 end)
+        list(GET mapping 2 p)
+        if(start LESS high AND end GREATER low AND p MATCHES "${perms}")
+            list(APPEND lost "${what} ${p}")
+        endif()
+    endforeach()
+endmacro()
+
 set(lost "")
 set(bases "")
 foreach(run 1 2 3 4)
@@ -62,13 +79,14 @@ foreach(run 1 2 3 4)
         message(FATAL_ERROR "${WORK}/spawn could not run ${BINARY} under ptrace: ${error}")
     endif()
     file(WRITE ${WORK}/maps-${run}.txt "${maps}")
-    # Each mapping as "start,end,perms", its path apart: the program's own have its path.
+    # Each mapping as "start,end,perms"; the program's first, at offset 0 of its file, gives
+    # where it was put.
     string(REGEX MATCHALL "[^\n]+" lines "${maps}")
     set(all "")
-    set(own "")
     set(base "")
     foreach(line IN LISTS lines)
-        if(NOT line MATCHES "^([0-9a-f]+)-([0-9a-f]+) ([-r][-w][-x][ps]) ([0-9a-f]+) [^ ]+ [0-9]+ *(.*)$")
+        set(fields "^([0-9a-f]+)-([0-9a-f]+) ([-r][-w][-x][ps]) ([0-9a-f]+) [^ ]+ [0-9]+ *(.*)$")
+        if(NOT line MATCHES "${fields}")
             message(FATAL_ERROR "cannot read this line of /proc/PID/maps: ${line}")
         endif()
         set(start 0x${CMAKE_MATCH_1})
@@ -100,21 +118,6 @@ foreach(run 1 2 3 4)
     math(EXPR base "${base} - (${first} & ~4095)")
     list(APPEND bases ${base})
 
-    # Every mapping over [FROM, TO) of the program (its addresses as linked) lacks what PERMS
-    # matches.
-    macro(expect_not what from to perms)
-        math(EXPR low "${base} + (${from} & ~4095)")
-        math(EXPR high "${base} + ${to}")
-        foreach(mapping IN LISTS all)
-            string(REPLACE "," ";" mapping "${mapping}")
-            list(GET mapping 0 start)
-            list(GET mapping 1 end)
-            list(GET mapping 2 p)
-            if(start LESS high AND end GREATER low AND p MATCHES "${perms}")
-                list(APPEND lost "${what} ${p}")
-            endif()
-        endforeach()
-    endmacro()
     foreach(load IN LISTS loads)
         string(REPLACE "," ";" load "${load}")
         list(GET load 0 from)
@@ -166,5 +169,6 @@ if(pie AND NOT fixed MATCHES "^0")
 endif()
 message(STATUS "${BINARY}, running: ${what}")
 if(pie AND fixed MATCHES "^0")
-    message("skipped: needs the kernel to place programs at random (kernel.randomize_va_space is 0)")
+    message("skipped: needs the kernel to place programs at random "
+            "(kernel.randomize_va_space is 0)")
 endif()
