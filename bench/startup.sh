@@ -7,7 +7,9 @@
 # (bench/floor.S: one write and exit, no C library) and the spawner (bench/spawn.c) are built
 # here with the C compiler; fn's builds are not: build them first, and a missing one shows as
 # skipped. bench/spawn.c measures wall and CPU time (all programs interleaved, as ratios to the
-# floor) and each program's own peak RSS and faults; callgrind counts user-space instructions
+# floor and gaps above it), first with itself and every program on one core, the quietest, then
+# wherever the kernel puts them; and each program's own peak RSS and faults; callgrind counts
+# user-space instructions
 # (repeatable on a busy machine), strace the system calls and writes to standard output. Every
 # program runs in an empty environment. The module runs under Node.js through the release's
 # launcher, beside an empty WASI module under the same host, so that its own share shows apart.
@@ -16,6 +18,8 @@
 #       defaults, under the tree: build/release/fn build/static/fn
 #       build/cross-x86_64-linux-musl/fn (or build/musl/fn) build/cross-wasm32-wasi/fn.wasm
 #   ROUNDS=N BLOCK=M bench/startup.sh       rounds (default 5000) and rounds a block (100)
+#   CORE=N bench/startup.sh                 the core for the pinned run, rather than the one
+#                                           least busy over 2 s
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,9 +33,11 @@ rounds=${ROUNDS:-5000}
 block=${BLOCK:-100}
 cc=${CC:-cc}
 
-for tool in "$cc" valgrind strace strip; do
-    command -v "$tool" >/dev/null ||
-        { echo "needs $tool (Debian: apt-get install gcc valgrind strace binutils)" >&2; exit 2; }
+for tool in "$cc" valgrind strace strip taskset; do
+    command -v "$tool" >/dev/null || {
+        echo "needs $tool (Debian: apt-get install gcc valgrind strace binutils util-linux)" >&2
+        exit 2
+    }
 done
 
 tmp=$(mktemp -d)
@@ -101,16 +107,74 @@ base=0
 order=("$base")
 for i in "${measured[@]}"; do [ "$i" = "$base" ] || order+=("$i"); done
 
-load_start=$(cut -d' ' -f1 /proc/loadavg)
-spawn_args=()
-for i in "${order[@]}"; do
-    eval "argv=(${argvs[i]})"
-    spawn_args+=("${argv[@]}" --)
+# The core the pinned run takes: CORE, or of those this script may use, the one least busy
+# (user, system, interrupts) over 2 s, and how busy it was.
+busy() { awk '/^cpu[0-9]/ { print substr($1, 4), $2 + $3 + $4 + $7 + $8 + $9, $5 + $6 }' /proc/stat; }
+busy >"$tmp/busy"
+sleep 2
+allowed=$(taskset -cp $$ | sed 's/.*: //')
+# Each line: core, busy and idle time before, the same core's after.
+read -r core share < <(busy | paste -d' ' "$tmp/busy" - |
+    awk -v allowed="$allowed" -v want="${CORE:-}" '
+    BEGIN {
+        n = split(allowed, ranges, ",")
+        for (i = 1; i <= n; i++) {
+            m = split(ranges[i], ends, "-")
+            for (c = ends[1]; c <= ends[m]; c++) ok[c] = 1
+        }
+    }
+    ok[$1] && (want == "" || $1 == want) {
+        used = $5 - $2; idle = $6 - $3
+        share = used + idle ? 100 * used / (used + idle) : 0
+        if (best == "" || share < best_share) { best = $1; best_share = share }
+    }
+    END { if (best != "") printf "%s %.0f\n", best, best_share }') || true
+[ -n "${core:-}" ] || {
+    echo "CORE=${CORE:-} is not a core this script may use ($allowed)" >&2
+    exit 2
+}
+
+# The spawner's arguments for the rows INDEX...: each one's argv, ending at "--".
+spawn_args() {
+    args=()
+    for i in "$@"; do
+        eval "argv=(${argvs[i]})"
+        args+=("${argv[@]}" --)
+    done
+    args=("${args[@]:0:${#args[@]}-1}")
+}
+# Node.js's rows are timed apart, each group beside the floor: a run of Node.js, some 30 ms and
+# 40 MiB, leaves the caches to the short run after it, which would be timed with that cost.
+native=("$base") node=("$base")
+for i in "${order[@]:1}"; do
+    case ${names[i]} in
+    *"(node)") node+=("$i") ;;
+    *) native+=("$i") ;;
+    esac
 done
-"$tmp/spawn" "$rounds" "$block" "${spawn_args[@]:0:${#spawn_args[@]}-1}" >"$tmp/times"
+groups=("${native[*]}")
+[ "${#node[@]}" -eq 1 ] || groups+=("${node[*]}")
+times_of() { # ARRAY [taskset -c CORE]: each group's times, into ARRAY by row
+    local -n into=$1
+    local group rows k
+    for group in "${groups[@]}"; do
+        read -ra rows <<<"$group"
+        spawn_args "${rows[@]}"
+        "${@:2}" "$tmp/spawn" times "$rounds" "$block" "${args[@]}" >"$tmp/times"
+        for k in "${!rows[@]}"; do
+            [ -n "${into[rows[k]]:-}" ] || into[rows[k]]=$(sed -n "$((k + 1))p" "$tmp/times")
+        done
+    done
+}
+pinned=() unpinned=() memory=()
+load_start=$(cut -d' ' -f1 /proc/loadavg)
+times_of pinned taskset -c "$core"
+load_pinned=$(cut -d' ' -f1 /proc/loadavg)
+times_of unpinned
 load_end=$(cut -d' ' -f1 /proc/loadavg)
-times=()
-for k in "${!order[@]}"; do times[order[k]]=$(sed -n "$((k + 1))p" "$tmp/times"); done
+spawn_args "${order[@]}"
+taskset -c "$core" "$tmp/spawn" memory "${args[@]}" >"$tmp/memory"
+for k in "${!order[@]}"; do memory[order[k]]=$(sed -n "$((k + 1))p" "$tmp/memory"); done
 
 # Debian's valgrind is a script that adds LD_LIBRARY_PATH, which the loader would search: its
 # binary is run where there is one, and adds only LD_PRELOAD of its own library.
@@ -138,32 +202,53 @@ done
 
 cpu=$(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1)
 echo "$(date -u +%Y-%m-%d), ${cpu:-$(uname -m)}, $(nproc) cores, Linux $(uname -r) $(uname -m);" \
-    "load $load_start at the start, $load_end at the end; $rounds rounds in blocks of $block"
+    "$rounds rounds in blocks of $block; pinned to core $core (${share}% busy in the 2 s before)," \
+    "load $load_start at its start, $load_pinned at its end; unpinned, $load_end at its end"
 versions=$(getconf GNU_LIBC_VERSION 2>/dev/null || true)
 versions+=", coreutils $(/usr/bin/printf --version | awk 'NR == 1 { print $NF }')"
 command -v busybox >/dev/null && versions+=", BusyBox $(busybox | awk 'NR == 1 { print $2 }')"
 command -v node >/dev/null && versions+=", Node.js $(node --version)"
 echo "(${versions#, })"
-echo
-echo "| program | wall × ${names[base]%%:*} | CPU × ${names[base]%%:*} | wall | CPU | instructions | syscalls | writes to fd 1 | peak RSS | faults | stripped |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-for i in "${!names[@]}"; do
-    if [ -n "${skips[i]}" ]; then
-        echo "| ${names[i]} | skipped: ${skips[i]} | | | | | | | | | |"
-        continue
-    fi
-    awk -v name="${names[i]}" -v t="${times[i]}" -v n="${instr[i]}" -v s="${calls[i]}" \
-        -v o="${writes[i]}" -v z="${size[i]}" '
+# A row's times, from its line of bench/spawn.c's times: "ratio | gap | ratio | gap | wall | CPU".
+row_times() {
+    awk -v t="$1" '
         function ratio(x) { return sprintf(x >= 100 ? "%.0f" : x >= 10 ? "%.1f" : "%.2f", x) }
         function spread(m, lo, hi) { return ratio(m) " (" ratio(lo) "–" ratio(hi) ")" }
         function time(us) { return us >= 1000 ? sprintf("%.1f ms", us / 1000) : sprintf("%.0f µs", us) }
-        function bytes(n) { return n >= 1024 ? sprintf("%.1f KiB", n / 1024) : n " B" }
+        function gap(m, lo, hi) {
+            if (m >= 1000) return sprintf("%.1f ms (%.1f–%.1f)", m / 1000, lo / 1000, hi / 1000)
+            return sprintf(m >= 100 ? "%.0f µs (%.0f–%.0f)" : "%.1f µs (%.1f–%.1f)", m, lo, hi)
+        }
         BEGIN {
             split(t, f, " ")
-            printf "| %s | %s | %s | %s | %s | %d | %d | %d | %d KiB | %d | %s |\n", name,
-                spread(f[2], f[3], f[4]), spread(f[6], f[7], f[8]), time(f[1]), time(f[5]),
-                n, s, o, f[9], f[10], bytes(z)
+            printf "%s | %s | %s | %s | %s | %s", spread(f[2], f[3], f[4]), gap(f[5], f[6], f[7]),
+                spread(f[9], f[10], f[11]), gap(f[12], f[13], f[14]), time(f[1]), time(f[8])
         }'
+}
+floor=${names[base]%%:*}
+echo
+echo "Pinned to core $core, with the spawner:"
+echo
+echo "| program | wall × $floor | wall − $floor | CPU × $floor | CPU − $floor | wall | CPU | instructions | syscalls | writes to fd 1 | peak RSS | faults | stripped |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+for i in "${!names[@]}"; do
+    if [ -n "${skips[i]}" ]; then
+        echo "| ${names[i]} | skipped: ${skips[i]} | | | | | | | | | | | |"
+        continue
+    fi
+    read -r hwm faulted <<<"${memory[i]}"
+    awk -v n="${instr[i]}" -v s="${calls[i]}" -v o="${writes[i]}" -v z="${size[i]}" \
+        -v name="${names[i]}" -v t="$(row_times "${pinned[i]}")" -v h="$hwm" -v f="$faulted" '
+        function bytes(n) { return n >= 1024 ? sprintf("%.1f KiB", n / 1024) : n " B" }
+        BEGIN { printf "| %s | %s | %d | %d | %d | %d KiB | %d | %s |\n", name, t, n, s, o, h, f, bytes(z) }'
+done
+echo
+echo "Unpinned, where the kernel puts the spawner and each program:"
+echo
+echo "| program | wall × $floor | wall − $floor | CPU × $floor | CPU − $floor | wall | CPU |"
+echo "|---|---:|---:|---:|---:|---:|---:|"
+for i in "${measured[@]}"; do
+    echo "| ${names[i]} | $(row_times "${unpinned[i]}") |"
 done
 
 # The environment's share, measured once for each of fn's native programs: the instructions

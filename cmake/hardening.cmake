@@ -71,8 +71,16 @@ if(fn_libc_fortifies)
         $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>)
 endif()
 
-# Full RELRO, no executable stack, and no library the program does not call into.
-fn_link_flags(-z,relro -z,now -z,noexecstack --as-needed)
+# No executable stack, and no library the program does not call into. Full RELRO where a loader
+# applies it: musl's static start-up relocates and never makes the relocated data read-only, so
+# there RELRO would only cost a page, and binding at start guards nothing without it (the
+# linker's default, -z relro, is turned off). docs/building.md has the figures.
+fn_link_flags(-z,noexecstack --as-needed)
+if(FN_KIND STREQUAL "musl")
+    fn_link_flags(-z,norelro)
+else()
+    fn_link_flags(-z,relro -z,now)
+endif()
 
 if(NOT FN_LINK STREQUAL "dynamic")
     string(MAKE_C_IDENTIFIER "fn_ld_${FN_LINK}" ok)

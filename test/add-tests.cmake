@@ -22,7 +22,11 @@
 set(fn_package_tests_dir ${CMAKE_CURRENT_LIST_DIR})
 
 function(fn_skippable_test name)
-    add_test(${name} sh ${fn_package_tests_dir}/skippable.sh ${ARGN})
+    if(DEFINED CMAKE_PROJECT_NAME) # configure, which evaluates generator expressions
+        add_test(NAME ${name} COMMAND sh ${fn_package_tests_dir}/skippable.sh ${ARGN})
+    else() # ctest, which takes this form alone
+        add_test(${name} sh ${fn_package_tests_dir}/skippable.sh ${ARGN})
+    endif()
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()
 

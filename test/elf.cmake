@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 
 # Fails unless BINARY is a hardened ELF program, as LINK (dynamic, static-pie or static) allows:
-# full RELRO and no executable stack always; position-independent and bound at start unless
-# plainly static; the C library's checked output call when FORTIFY; as its only shared library,
-# libc when dynamic, none and no interpreter when static; and, when LIBC is musl, nothing of
-# glibc's.
+# no segment both writable and executable and no executable stack always; position-independent
+# unless plainly static; full RELRO and bound at start where glibc's start-up applies it, and no
+# RELRO under musl's, which leaves it writable; the C library's checked output call when
+# FORTIFY; as its only shared library, libc when dynamic, none and no interpreter when static;
+# and, when LIBC is musl, nothing of glibc's. maps.cmake shows what of this holds at run time.
 #   cmake -DREADELF=... -DBINARY=... -DLINK=... -DLIBC=glibc|musl -DFORTIFY=ON|OFF -P elf.cmake
 
 execute_process(
@@ -28,14 +29,21 @@ macro(expect_no property regex)
     endif()
 endmacro()
 
-expect("GNU_RELRO" "GNU_RELRO")
 expect("non-executable stack" "GNU_STACK[^\n]* RW +0x")
+expect_no("no segment writable and executable" "\n +LOAD [^\n]* RWE ")
+if(LIBC STREQUAL "musl")
+    expect_no("no RELRO (musl's start-up leaves it writable)" "GNU_RELRO")
+else()
+    expect("GNU_RELRO" "GNU_RELRO")
+endif()
 if(LINK STREQUAL "static")
     expect("a plain executable" "Type: +EXEC")
     expect_no("no dynamic section" "\n +DYNAMIC ")
 else()
     expect("PIE" "Type: +DYN .*\\(FLAGS_1\\)[^\n]* PIE")
-    expect("BIND_NOW" "\\(FLAGS\\)[^\n]*BIND_NOW|\\(FLAGS_1\\)[^\n]* NOW")
+    if(NOT LIBC STREQUAL "musl")
+        expect("BIND_NOW" "\\(FLAGS\\)[^\n]*BIND_NOW|\\(FLAGS_1\\)[^\n]* NOW")
+    endif()
 endif()
 if(FORTIFY)
     expect("FORTIFY (__printf_chk)" "__printf_chk")
@@ -66,4 +74,8 @@ if(lost)
     list(JOIN lost ", " lost)
     message(FATAL_ERROR "${BINARY} lost: ${lost}")
 endif()
-message(STATUS "${BINARY}: ${LINK}, RELRO, no executable stack, NEEDED [${needed}]")
+set(relro ", RELRO")
+if(LIBC STREQUAL "musl")
+    set(relro "")
+endif()
+message(STATUS "${BINARY}: ${LINK}${relro}, W^X, no executable stack, NEEDED [${needed}]")
