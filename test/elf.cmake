@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 
 # Fails unless BINARY is a hardened ELF program, as LINK (dynamic, static-pie or static) allows:
-# no segment both writable and executable and no executable stack always; position-independent
+# no segment both writable and executable (but the PLT of HPPA's and SPARC's glibc ABI) and no
+# executable stack always; position-independent
 # unless plainly static; full RELRO and bound at start where glibc's start-up applies it, and no
 # RELRO under musl's, which leaves it writable; the C library's checked output call when
 # FORTIFY; as its only shared library, libc when dynamic, none and no interpreter when static;
@@ -30,7 +31,14 @@ macro(expect_no property regex)
 endmacro()
 
 expect("non-executable stack" "GNU_STACK[^\n]* RW +0x")
-expect_no("no segment writable and executable" "\n +LOAD [^\n]* RWE ")
+# On HPPA and SPARC, glibc's ABI has the dynamic loader write the PLT it then runs: the data
+# segment that holds it is writable and executable, whatever the link asks.
+if(elf MATCHES "Machine: +(HPPA|Sparc v9)\n")
+    set(wx " but for its PLT, which its ABI has written at run time")
+else()
+    set(wx "")
+    expect_no("no segment writable and executable" "\n +LOAD [^\n]* RWE ")
+endif()
 if(LIBC STREQUAL "musl")
     expect_no("no RELRO (musl's start-up leaves it writable)" "GNU_RELRO")
 else()
@@ -78,4 +86,4 @@ set(relro ", RELRO")
 if(LIBC STREQUAL "musl")
     set(relro "")
 endif()
-message(STATUS "${BINARY}: ${LINK}${relro}, W^X, no executable stack, NEEDED [${needed}]")
+message(STATUS "${BINARY}: ${LINK}${relro}, W^X${wx}, no executable stack, NEEDED [${needed}]")
