@@ -28,7 +28,7 @@ project(locked NONE)
 include([[${CMAKE_CURRENT_LIST_DIR}/../cmake/scripts/locked.cmake]])
 fn_release_lock(\${CMAKE_BINARY_DIR})
 add_custom_target(dist_release COMMAND sh -c [[echo under way && cat \"$1\" >/dev/null]] - [[${fifo}]]
-                  VERBATIM)
+                  USES_TERMINAL VERBATIM)
 add_custom_target(other COMMAND \${CMAKE_COMMAND} -E echo done)
 ")
 execute_process(COMMAND ${CMAKE_COMMAND} -S "${WORK}/project" -B "${build}"

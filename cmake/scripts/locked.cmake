@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 
 # The release's build, under the lock of its build folder: its configure (cmake/dist.cmake) and
-# this step, which builds TARGET, every step of the release, take it at once or stop, so that a
-# second release begun in the same folder stops, saying so, and the first goes on. The lock is
-# the process's: it goes with it, however it ends.
-#   cmake -DBUILD=... [-DCONFIG=...] [-DTARGET=dist_release] -P locked.cmake
+# this step, which builds TARGET (the project, then every step of the release, one build of the
+# folder at a time whatever the generator), take it at once or stop, so that a second release
+# begun in the same folder stops, saying so, and the first goes on. The lock is the process's:
+# it goes with it, however it ends.
+#   cmake -DBUILD=... [-DCONFIG=...] [-DTARGET=all;dist_release] -P locked.cmake
 
 # fn_release_lock(DIR): this process holds DIR's lock, or stops.
 function(fn_release_lock dir)
@@ -20,7 +21,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
     return() # included for the function
 endif()
 if(NOT TARGET)
-    set(TARGET dist_release)
+    set(TARGET all dist_release)
 endif()
 fn_release_lock("${BUILD}")
 # A configure the build runs again, under this lock, is this release's.
