@@ -3,16 +3,19 @@
 
 # The release's tests fail when the release is wrong: in a copy of the signed release, each
 # fault below is made in turn, the manifest and SHA256SUMS kept consistent with it (as a fault
-# in the code that makes the release would leave them), and the tests that must catch it are
-# run on the copy; each must fail, naming the file. A fault: a signature removed, an .rpm left
+# in the code that makes the release would leave them; SHA256SUMS.asc, which this test cannot
+# make again, then no longer matches, and a finding of that alone does not count), and the
+# tests that must catch it are run on the copy; each must fail, naming the file. A fault: a signature removed, an .rpm left
 # unsigned, a byte of an index or a package flipped.
-#   with-gnupg.sh cmake -DDIST=build/dist -DMANIFEST=release.json -DPACKS=... -DOLD=...
-#                 -DOLD_VERSION=0.9.0 -DWORK=... -P faults.cmake
+# Each client's catcher runs in a GnuPG home of its own (with-gnupg.sh).
+#   cmake -DDIST=build/dist -DMANIFEST=release.json -DPACKS=... -DOLD=... -DOLD_VERSION=0.9.0
+#         -DWORK=... -P faults.cmake
 
 cmake_policy(VERSION 3.25)
 set(tests ${CMAKE_CURRENT_LIST_DIR})
 include(${tests}/../cmake/json.cmake)
 include(${tests}/../cmake/targets.cmake)
+include(${tests}/../cmake/paths.cmake)
 include(${tests}/repository-cases.cmake)
 
 fn_manifest_signing_keys(keys "${MANIFEST}")
@@ -61,20 +64,30 @@ file(READ "${MANIFEST}" manifest)
 string(REGEX MATCHALL "[^\n]+" rows "${faults}")
 set(caught "")
 set(missed "")
+set(unchecked "") # what this machine cannot try
 set(n 0)
 foreach(row IN LISTS rows)
     separate_arguments(row UNIX_COMMAND "${row}")
     list(POP_FRONT row fault pattern)
+    set(lacking "")
     foreach(format deb rpm pacman)
+        if(pattern MATCHES "{${format}}" AND fn_target_${host}_${format} STREQUAL "-")
+            set(lacking ${format})
+        endif()
         string(REPLACE "{${format}}" "${fn_target_${host}_${format}}" pattern "${pattern}")
     endforeach()
+    if(lacking)
+        list(APPEND unchecked "${fault} ${pattern}: no ${lacking} package for this machine")
+        continue()
+    endif()
     math(EXPR n "${n} + 1")
     set(copy "${WORK}/${n}")
     file(REMOVE_RECURSE "${copy}")
     file(MAKE_DIRECTORY "${copy}")
     execute_process(COMMAND cp -a "${DIST}" "${copy}/dist" COMMAND_ERROR_IS_FATAL ANY)
     set(dist "${copy}/dist")
-    file(GLOB files RELATIVE "${dist}" "${dist}/${pattern}")
+    fn_glob_escape(glob "${dist}")
+    file(GLOB files RELATIVE "${dist}" "${glob}/${pattern}")
     if(NOT files)
         message(FATAL_ERROR "The release has no ${pattern} to make a fault in")
     endif()
@@ -154,6 +167,10 @@ foreach(row IN LISTS rows)
             quote(base "${base}")
             quote(stem "${stem}")
             string(REGEX MATCHALL "[^\n]*(${base}|${stem})[^\n]*" lines "${out}")
+            if(catcher STREQUAL "signatures")
+                # its own findings, not the signature of SHA256SUMS that the copy's sums break
+                list(FILTER lines INCLUDE REGEX "is missing|is not signed|not made with|refuses")
+            endif()
             if(lines)
                 list(GET lines 0 line)
                 list(FILTER lines INCLUDE REGEX "[Ee]rror|E: |[Ff]ail|mismatch|invalid|corrupt")
@@ -163,7 +180,9 @@ foreach(row IN LISTS rows)
                 break()
             endif()
         endforeach()
-        if(NOT failed OR NOT line OR out MATCHES "(^|\n)skipped: ")
+        if(out MATCHES "(^|\n)skipped: ([^\n]*)")
+            list(APPEND unchecked "${fault} ${names}: ${catcher} skipped: ${CMAKE_MATCH_2}")
+        elseif(NOT failed OR NOT line)
             list(APPEND missed "${fault} ${names}: ${catcher} (exit ${failed}, see ${log})")
         else()
             string(STRIP "${line}" line)
@@ -177,4 +196,8 @@ message(STATUS "Each fault, and what failed on it:\n  ${caught}")
 if(missed)
     list(JOIN missed "\n  " missed)
     message(FATAL_ERROR "The release's tests pass a release with these faults:\n  ${missed}")
+endif()
+if(unchecked)
+    list(JOIN unchecked "; " unchecked)
+    message("skipped: not tried here: ${unchecked}")
 endif()

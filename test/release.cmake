@@ -141,12 +141,12 @@ fn_skippable_test(release_signatures
 include(${tests}/repositories.cmake)
 
 # The tests above fail on a release with a fault: a signature missing, a package unsigned, an
-# index or a package changed (a minute or two).
+# index or a package changed (some 15 s).
 fn_skippable_test(release_faults
                   ${CMAKE_COMMAND} -DDIST=${dist_dir} -DMANIFEST=${manifest} -DPACKS=${packs}
                   -DOLD=${fn_old_packages} -DOLD_VERSION=${fn_old_version}
                   -DWORK=${work}/faults -P ${tests}/faults.cmake)
-set_tests_properties(release_faults PROPERTIES FIXTURES_REQUIRED old_version TIMEOUT 1800)
+set_tests_properties(release_faults PROPERTIES TIMEOUT 1800)
 
 find_program(DIFFOSCOPE diffoscope)
 fn_skippable_test(release_reproducible
