@@ -29,11 +29,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-root.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/repositories.cmake) # fn_repository_pool
 
-if(NOT CLIENT MATCHES "^(apt|piuparts)_" OR NOT SUITE OR NOT DIST OR NOT WORK OR NOT MANIFEST)
-    message(FATAL_ERROR "usage: cmake -DCLIENT=apt_SUITE|piuparts_SUITE -DCASE=... "
-                        "-DSUITE=bullseye|trixie -DDIST=... -DMANIFEST=... -DWORK=... "
-                        "-P apt-repo.cmake")
+if(NOT CLIENT MATCHES "^(apt|piuparts)_(.+)$" OR NOT DIST OR NOT WORK OR NOT MANIFEST)
+    message(FATAL_ERROR "usage: cmake -DCLIENT=apt_SUITE|piuparts_SUITE -DCASE=... -DDIST=... "
+                        "-DMANIFEST=... -DWORK=... -P apt-repo.cmake")
 endif()
+set(SUITE ${CMAKE_MATCH_2})
 fn_package_tool(gpg gpg)
 include(${CMAKE_CURRENT_LIST_DIR}/repo-client.cmake)
 fn_repository_case(${CLIENT} ${CASE})
@@ -302,7 +302,7 @@ elseif(repository MATCHES "-(changed|grown)$")
 elseif(NOT repository STREQUAL "release")
     message(FATAL_ERROR "apt-repo.cmake cannot make the repository ${repository}")
 endif()
-string(CONFIGURE "${says}" says @ONLY)
+configure_says()
 
 # The keys the client holds, and fn.sources, as the README has them; or the older keyring
 # package, which brings both. piuparts is given the release's keyring and the old one's with

@@ -148,11 +148,10 @@ foreach(row IN LISTS rows)
             list(GET catcher_row 0 client)
             list(GET catcher_row 1 case)
             fn_repository_script(script ${client})
-            list(POP_FRONT script script_file)
             set(command sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DCLIENT=${client}
-                        -DCASE=${case} ${script} -DDIST=${dist} -DMANIFEST=${copy}/release.json
+                        -DCASE=${case} -DDIST=${dist} -DMANIFEST=${copy}/release.json
                         -DOLD=${OLD} -DOLD_VERSION=${OLD_VERSION} -DWORK=${copy}/${name}
-                        -P ${tests}/${script_file})
+                        -P ${tests}/${script})
         endif()
         execute_process(COMMAND ${command} OUTPUT_VARIABLE out ERROR_VARIABLE out
                         RESULT_VARIABLE failed)

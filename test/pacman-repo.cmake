@@ -92,7 +92,7 @@ foreach(name IN LISTS held)
         fail("pacman-repo.cmake has no key ${name} for ${CASE}")
     endif()
 endforeach()
-string(CONFIGURE "${says}" says @ONLY)
+configure_says()
 
 # The keyring, in the format pacman reads (pubring.gpg).
 file(MAKE_DIRECTORY "${keyring}")

@@ -28,10 +28,16 @@ function(stop_agents)
         endif()
     endforeach()
 endfunction()
-macro(fail)
+# fail(TEXT...): the test fails, saying the TEXTs one after the other, as they are.
+function(fail)
     stop_agents()
-    message(FATAL_ERROR ${ARGN})
-endmacro()
+    set(text "")
+    math(EXPR last "${ARGC} - 1")
+    foreach(i RANGE ${last})
+        string(APPEND text "${ARGV${i}}")
+    endforeach()
+    message(FATAL_ERROR "${text}")
+endfunction()
 # run(COMMAND...): it must pass; out is what it wrote.
 function(run)
     execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE out
@@ -170,6 +176,19 @@ function(change_repository signed_index index package)
         run(dd "if=${WORK}/byte" "of=${file}" bs=1 seek=${at} conv=notrunc status=none)
     endforeach()
 endfunction()
+
+# configure_says(): the row's @placeholders@ replaced by what the test found; one the test has
+# not found fails, rather than match anything.
+macro(configure_says)
+    string(REGEX MATCHALL "@[a-z_]+@" _names "${says}")
+    foreach(_name IN LISTS _names)
+        string(REPLACE "@" "" _name "${_name}")
+        if(NOT DEFINED ${_name} OR "${${_name}}" STREQUAL "")
+            fail("The row of ${CLIENT} ${CASE} names @${_name}@, which this case does not find")
+        endif()
+    endforeach()
+    string(CONFIGURE "${says}" says @ONLY)
+endmacro()
 
 # says_all(LOG): LOG holds every regular expression of the row's says; said is the lines that
 # match them.

@@ -36,16 +36,15 @@ foreach(row IN LISTS rows)
     list(GET row 1 case)
     set(name release_${client}_${case})
     fn_repository_script(script ${client})
-    list(POP_FRONT script file)
     fn_skippable_test(${name} sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DCLIENT=${client}
-                      -DCASE=${case} ${script} -DDIST=${dist_dir} -DMANIFEST=${manifest}
+                      -DCASE=${case} -DDIST=${dist_dir} -DMANIFEST=${manifest}
                       -DOLD=${fn_old_packages} -DOLD_VERSION=${fn_old_version}
-                      -DWORK=${work}/${name} -P ${tests}/${file})
+                      -DWORK=${work}/${name} -P ${tests}/${script})
     fn_repository_case(${client} ${case})
     if(repository STREQUAL "old-then-release")
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED old_version)
     endif()
-    if(file STREQUAL "apt-repo.cmake")
+    if(script STREQUAL "apt-repo.cmake")
         # the first to run may wait for debootstrap, with the others
         set_tests_properties(${name} PROPERTIES TIMEOUT 1800)
     endif()

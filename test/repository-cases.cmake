@@ -32,7 +32,8 @@
 # says: what the client's output must hold (LC_ALL=C), a regular expression each, apart by two
 #   spaces or more; @version@, @old_version@, @first@, @second@ (the release's first and last
 #   keys, by fingerprint), @second_id@ and @second_short@ (the last's 16 and 8 last digits),
-#   @old@ and @old_id@ (the test's old key, and its 16) and @other@ (another key's 16) stand
+#   @old@ and @old_id@ (the test's old key, and its 16) and @other@ (another key's: its 16, or
+#   for pacman, which names it so, its fingerprint) stand
 #   for what the test finds.
 
 set(fn_repository_cases [==[
@@ -141,11 +142,10 @@ macro(fn_repository_case client case)
     endif()
 endmacro()
 
-# fn_repository_script(VAR CLIENT): VAR is the script of CLIENT's cases and the settings it
-# takes beside the row's (-DSUITE for apt's and piuparts').
+# fn_repository_script(VAR CLIENT): VAR is the script of CLIENT's cases.
 function(fn_repository_script var client)
-    if(client MATCHES "^(apt|piuparts)_(.+)$")
-        set(${var} apt-repo.cmake -DSUITE=${CMAKE_MATCH_2} PARENT_SCOPE)
+    if(client MATCHES "^(apt|piuparts)_")
+        set(${var} apt-repo.cmake PARENT_SCOPE)
     elseif(client MATCHES "^(dnf|zypper|rpm)$")
         set(${var} rpm-repo.cmake PARENT_SCOPE)
     elseif(client STREQUAL "pacman")

@@ -156,7 +156,7 @@ foreach(name IN LISTS keys)
     string(APPEND keyring "${out}")
 endforeach()
 file(WRITE "${WORK}/keys.asc" "${keyring}")
-string(CONFIGURE "${says}" says @ONLY)
+configure_says()
 
 # The release's fn.repo, pointed at the copy, and the configurations of the test's own: the
 # rpm database where RPM distributions have it (Debian's rpm keeps it in ~/.rpmdb), zypp's
@@ -164,6 +164,11 @@ string(CONFIGURE "${says}" says @ONLY)
 set(root "${WORK}/root")
 file(MAKE_DIRECTORY "${root}" "${WORK}/repos.d")
 file(READ "${DIST}/fn.repo" repo_file)
+set(expected "^\\[fn\\]\nname=fn\nbaseurl=[^\n]+/rpm\nenabled=1\ngpgcheck=1\nrepo_gpgcheck=1\n\
+gpgkey=[^\n]+/fn-archive-keyring[.]asc\nskip_if_unavailable=False\nmetadata_expire=6h\n$")
+if(NOT repo_file MATCHES "${expected}")
+    fail("fn.repo should match ${expected}, and is\n${repo_file}")
+endif()
 string(REGEX REPLACE "\nbaseurl=[^\n]*" "\nbaseurl=file://${repo}" repo_file "${repo_file}")
 # offer(KEYRING): fn.repo's gpgkey= offers KEYRING.
 function(offer keyring)
@@ -256,6 +261,10 @@ if(repository STREQUAL "old-alone")
                     RESULT_VARIABLE failed)
 endif()
 if(outcome STREQUAL "refuses")
+    # a refusal is an error wherever dnf.conf would skip the repository, as this machine's may
+    if(log MATCHES "Ignoring repositories: fn")
+        fail("${CLIENT} skips the repository it refuses, and exits ${failed}:\n${log}")
+    endif()
     refused(${CLIENT} ${rpm} -q fn)
 endif()
 if(failed)
