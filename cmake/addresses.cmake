@@ -7,9 +7,10 @@
 
 # fn_release_address(VAR NAME): VAR is the address that NAME holds, without a trailing slash
 # (which would make ".../fn//apt"); stops unless it is an absolute http:// or https:// URL, a host
-# then a path of the characters that a URL may hold and no client nor shell reads otherwise: no
-# space, quote, ";" (CMake's lists), "?" or "#" (a query or fragment, before the path the
-# clients append), "\", brackets, or control character.
+# then a path of the characters that a URL may hold, but those that break the files and commands
+# that carry it: no space, quote, ";" (CMake's lists), "?" or "#" (a query or fragment, before
+# the path the clients append), "\", brackets, or control character ("$" and "%", which a URL
+# may hold, stay).
 function(fn_release_address var name)
     set(value "${${name}}")
     string(REGEX REPLACE "([^/])/+$" "\\1" address "${value}")

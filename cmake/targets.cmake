@@ -7,8 +7,8 @@
 # fn_targets lists the triplets, and for each, fn_target_<triplet>_kind, _compiler, _link,
 # _image, one _<format> for each format, _packages (a list) and _runner (a list) hold its
 # columns, and _flags (a list) the flags that follow the compiler's name in its column.
-# fn_host_target() finds this machine's row. A row with too few columns stops whoever reads it. What it reads a row with is named _fn_*, so
-# as not to change a variable of whoever includes it.
+# fn_host_target() finds this machine's row. A row with too few columns stops whoever reads it.
+# What it reads a row with is named _fn_*, so as not to change a variable of whoever includes it.
 
 function(fn_table_rows var table columns)
     file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${table} rows REGEX "^[^# ]")

@@ -15,11 +15,14 @@
 #   old-then-release                fn 0.9.0 (OLD, from old-release.cmake), served from a
 #                                   repository the test signs with a key of its own, then the
 #                                   release uploaded in its place: apt-get upgrade brings it
-#   other, expired, index-changed,  refused: apt-get update fails for the first three (with
-#   package-changed, package-grown  --error-on=any), apt-get install for all, installing nothing
-#   cmake -DCLIENT=apt_SUITE -DCASE=... -DSUITE=bullseye|trixie -DDIST=build/dist
-#         -DMANIFEST=release.json -DWORK=... -DOLD=... -DOLD_VERSION=0.9.0 [-DROOTS=...]
-#         -P apt-repo.cmake
+#   old-alone, release+old          a key of the test's own trusted beside the release's, which
+#                                   signs alone: installed; then the keyring as published in
+#                                   its place, and the lists gone: refused
+#   other, expired, old-alone,      refused: apt-get update fails (with --error-on=any) where
+#   signed-index-*, index-*,        the index itself is not as signed, apt-get install for all,
+#   package-*                       installing nothing
+#   cmake -DCLIENT=apt_SUITE|piuparts_SUITE -DCASE=... -DDIST=build/dist -DMANIFEST=release.json
+#         -DWORK=... -DOLD=... -DOLD_VERSION=0.9.0 [-DROOTS=...] -P apt-repo.cmake
 # with FN_TEST_GNUPGHOME from with-gnupg.sh, the home of the test's own keys. ROOTS is the folder
 # the roots are kept in (the checkout's build/). Skipped without root, debootstrap or Debian's
 # archive, or where the manifest says the release is unsigned.

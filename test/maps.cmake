@@ -27,6 +27,12 @@ string(REGEX MATCHALL
        "\n +(LOAD|GNU_RELRO) +${hex} +${hex} +${hex} +${hex} +${hex} [RWE ][RWE ][RWE ]"
        headers "${elf}")
 set(loads "")
+# The page is this machine's (4 KiB here; 16 or 64 KiB on some arm64 and ppc64le machines).
+execute_process(COMMAND getconf PAGESIZE OUTPUT_VARIABLE page OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT page MATCHES "^[0-9]+$")
+    set(page 4096)
+endif()
+math(EXPR mask "${page} - 1")
 set(relro "")
 foreach(header IN LISTS headers)
     string(REGEX MATCH "(LOAD|GNU_RELRO) +(${hex}) +(${hex}) +${hex} +${hex} +(${hex}) (...)$" _
@@ -38,7 +44,7 @@ foreach(header IN LISTS headers)
         list(APPEND loads "${vaddr},${end},${flags}")
     else()
         # What the loader protects ends at a page's start: the linker pads it to one.
-        math(EXPR end "${end} & ~4095")
+        math(EXPR end "${end} & ~${mask}")
         set(relro "${vaddr},${end}")
     endif()
 endforeach()
@@ -53,7 +59,7 @@ endif()
 # Every mapping in all over [FROM, TO) of the program (its addresses as linked, from base on)
 # lacks what PERMS matches.
 macro(expect_not what from to perms)
-    math(EXPR low "${base} + (${from} & ~4095)")
+    math(EXPR low "${base} + (${from} & ~${mask})")
     math(EXPR high "${base} + ${to}")
     foreach(mapping IN LISTS all)
         string(REPLACE "," ";" mapping "${mapping}")
