@@ -204,7 +204,12 @@ function(fn_signing_keys gpg named keys_var time_var epoch)
         fn_signing_bindings(bound ${gpg} ${fpr})
         # Its user IDs bind the primary key: the newest binding of each must be one the client
         # takes, and the release signs no earlier than it, as the client looks for one made
-        # before the signature.
+        # before the signature. A key whose bindings could not be read is not taken unread.
+        if(NOT bound_parts MATCHES "(^|;)u")
+            message(FATAL_ERROR "The signing key ${fpr}'s user IDs and their bindings cannot be "
+                                "read (gpg --export-options export-minimal --export ${fpr} | "
+                                "gpg --list-packets shows none)")
+        endif()
         foreach(part IN LISTS bound_parts)
             if(part MATCHES "^u")
                 fn_signing_hash_refused(why ${bound_${part}_digest} ${now})
