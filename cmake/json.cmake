@@ -75,6 +75,19 @@ function(fn_manifest_file var manifest format)
     set(${var} "${file}" PARENT_SCOPE)
 endfunction()
 
+# fn_manifest_match(VAR MANIFEST FORMAT REGEX): VAR is the file of the manifest's artifact of
+# FORMAT whose path matches REGEX, or empty.
+function(fn_manifest_match var manifest format regex)
+    fn_manifest_artifacts(found "${manifest}" ${format})
+    set(${var} "" PARENT_SCOPE)
+    foreach(i IN LISTS found)
+        string(JSON file GET "${manifest}" artifacts ${i} file)
+        if(file MATCHES "${regex}")
+            set(${var} "${file}" PARENT_SCOPE)
+        endif()
+    endforeach()
+endfunction()
+
 # fn_manifest_signing_keys(VAR MANIFEST_FILE): VAR lists the fingerprints of the keys the release
 # is signed by, in their order; none where it is unsigned. The release's tests decide by this
 # alone whether a signature must be there.
