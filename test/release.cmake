@@ -141,7 +141,7 @@ fn_skippable_test(release_signatures
 include(${tests}/repositories.cmake)
 
 # The tests above fail on a release with a fault: a signature missing, a package unsigned, an
-# index or a package changed (some 15 s).
+# index or a package changed (15 s on 15 cores, under 2 minutes on 2).
 fn_skippable_test(release_faults
                   ${CMAKE_COMMAND} -DDIST=${dist_dir} -DMANIFEST=${manifest} -DPACKS=${packs}
                   -DOLD=${fn_old_packages} -DOLD_VERSION=${fn_old_version}
