@@ -177,6 +177,24 @@ function(change_repository signed_index index package)
     endforeach()
 endfunction()
 
+# held_keys(VAR): VAR lists the keys the row's keys column has the client hold: "release" for
+# the release's keyring as published, or the fingerprint of the test's key of that name (old,
+# first, second, expired), which the script has made or found; one it has not fails.
+function(held_keys var)
+    string(REPLACE "+" ";" names "${keys}")
+    set(held "")
+    foreach(name IN LISTS names)
+        if(name STREQUAL "release")
+            list(APPEND held release)
+        elseif(name MATCHES "^(old|first|second|expired)$" AND ${name})
+            list(APPEND held ${${name}})
+        else()
+            fail("${CLIENT} has no key ${name} for ${CASE}")
+        endif()
+    endforeach()
+    set(${var} "${held}" PARENT_SCOPE)
+endfunction()
+
 # configure_says(): the row's @placeholders@ replaced by what the test found; one the test has
 # not found fails, rather than match anything.
 macro(configure_says)
