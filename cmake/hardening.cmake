@@ -3,6 +3,7 @@
 
 # fn_hardening: what a Linux distribution would turn on for a program, each flag only where the
 # toolchain takes it; for Windows, what its loader honours.
+# Included at configure by CMakeLists.txt.
 
 add_library(fn_hardening INTERFACE)
 

@@ -3,6 +3,8 @@
 
 # fn_owner(PATH VAR): VAR is "PACKAGE[:ARCH]", the Debian package that installed PATH, or empty.
 # dpkg knows a file of a merged /usr by the path its package gave, which may lack the /usr.
+# Included at configure (packaging.cmake) and by the build's `cmake -P` scripts (notices,
+# buildinfo).
 function(fn_owner path var)
     file(REAL_PATH "${path}" real)
     string(REGEX REPLACE "^/usr(/(s?bin|lib[^/]*)/)" "\\1" unmerged "${real}")

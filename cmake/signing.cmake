@@ -6,6 +6,8 @@
 # signature, by the last. Every signature is made at one time, the release's (or the newest
 # key's creation, if later: no key signs before it exists), and Ed25519 and RSA signatures are
 # deterministic, so the same keys sign the same release with the same bytes.
+# Included at configure by dist.cmake, by CPack (cpack/record.cmake signs the .rpm) and by the
+# release's `cmake -P` scripts (assemble.cmake).
 
 # KEYS, in each function, is a list, or its items joined by commas, as a command's argument.
 
