@@ -2,13 +2,16 @@
 # SPDX-License-Identifier: MIT
 
 # Fails unless each figure that README.md and docs/*.md state is what the tree or the release
-# says: counts of the target table's rows, from cmake/targets.txt; and, given a release, the
-# sizes of its files, from its manifest, of its programs, as its archives hold them, and the
-# cases each target's program passes and skips, as its build recorded them. Each figure is a row
-# of the table below, or a cell of a document's table whose header has the columns `machine` and
-# `bytes`, or `target`, `cases passed` and `skipped`. A count of architectures, platforms, targets, rows or formats
-# that no row reads fails too, so that none goes unchecked. Without a release, each row's figure
-# must still be where its row says; its value is checked by the release's run.
+# says: counts of the target table's rows, from cmake/targets.txt, and what CHANGELOG.md and
+# CMakePresets.json give; and, given a release, the sizes of its files, from its manifest, of its
+# programs, as its archives hold them, and the cases each target's program passes and skips, as
+# its build recorded them. Each figure is a row of the table below, or a cell of a document's
+# table whose header has the columns `machine` and `bytes`, or `target`, `cases passed` and
+# `skipped` (a row that names no target, a build of this machine's, is not read). A count of
+# architectures, platforms, targets, rows or formats that no row reads fails too, so that none
+# goes unchecked. Without a release, each row's figure must still be where its row says; its
+# value is checked by the release's run. The source archive's size, which any commit moves, is
+# not stated.
 #   cmake -DSOURCE=... -P figures.cmake                      (CTest: fn_figures)
 #   cmake -DSOURCE=... -DMANIFEST=release.json -DDIST=build/dist -DWORK=... -DRUNNER=fn_run_test
 #         -P figures.cmake                                   (CTest: release_figures)
@@ -17,11 +20,14 @@ cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/targets.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/version.cmake) # fn_version_epoch
 
 # document, fact, and the text that states it, with @N@ where the figure is (@any@ where another
 # is). Facts:
 #   targets:COLUMN        the rows of targets.txt with a COLUMN (not "-"); targets:kind=KIND,
 #                         those of that kind
+#   epoch                 the release's time, the newest entry's date in seconds since 1970
+#   jobs:PRESET           the jobs of the build preset PRESET
 #   kib:FORMAT[:WHICH]    the size in KiB of the release's files of FORMAT (of targets of kind
 #                         WHICH, or of the target WHICH), a range "LOW–HIGH" where they differ
 #   program:TRIPLET       the size in KiB, to a tenth, of the program in TRIPLET's archive
@@ -51,6 +57,8 @@ docs/release.md    image                    with its manifest and config, takes 
 docs/platforms.md  program:wasm32-wasi      It is @N@ KiB: linked
 docs/platforms.md  kib:tarball:sparc64-linux-gnu   its tarball is @N@ KiB
 docs/building.md   program:x86_64-linux-musl       a static PIE of @N@ KiB (stripped)
+docs/release.md    epoch                    `CHANGELOG.md` (@N@,
+docs/release.md    jobs:dist                make jobs (the build preset's @N@)
 ]==])
 # What a count the table must read looks like.
 set(count "[0-9]+ (Debian |image |musl |glibc )?(architectures|platforms|targets|rows|formats)")
@@ -92,7 +100,8 @@ endfunction()
 set(release OFF)
 if(DEFINED MANIFEST)
     set(release ON)
-    file(REMOVE_RECURSE "${WORK}") # unpacked afresh: an earlier release's programs are not this one's
+    get_filename_component(DIST "${DIST}" ABSOLUTE)
+    file(REMOVE_RECURSE "${WORK}") # an earlier release's programs are not this one's
     file(READ "${MANIFEST}" manifest)
     fn_manifest_artifacts(all "${manifest}")
     foreach(i IN LISTS all)
@@ -202,6 +211,25 @@ function(fact var name)
         endforeach()
         set(${var} ${n} PARENT_SCOPE)
         return()
+    elseif(name STREQUAL "epoch")
+        set(${var} ${fn_version_epoch} PARENT_SCOPE)
+        return()
+    elseif(name MATCHES "^jobs:(.+)$")
+        file(READ "${SOURCE}/CMakePresets.json" presets)
+        string(JSON count LENGTH "${presets}" buildPresets)
+        math(EXPR last "${count} - 1")
+        foreach(i RANGE ${last})
+            string(JSON preset GET "${presets}" buildPresets ${i} name)
+            if(preset STREQUAL CMAKE_MATCH_1)
+                string(JSON jobs ERROR_VARIABLE none GET "${presets}" buildPresets ${i} jobs)
+                if(none)
+                    message(FATAL_ERROR "CMakePresets.json: no jobs for the preset ${preset}")
+                endif()
+                set(${var} "${jobs}" PARENT_SCOPE)
+                return()
+            endif()
+        endforeach()
+        message(FATAL_ERROR "CMakePresets.json has no build preset ${CMAKE_MATCH_1}")
     endif()
     if(NOT release)
         return()
