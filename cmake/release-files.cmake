@@ -1,0 +1,158 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# Reads release-files.txt, the one reader of it, at configure: for the release's build
+# (cmake/dist.cmake), which lists the files in the manifest and runs their writers, and for the
+# release's tests (test/release.cmake), which name files before there is a manifest. The
+# manifest carries what the writers and the tests run later need: each file's format and the
+# formats that describe it (described_by).
+
+include(${CMAKE_CURRENT_LIST_DIR}/json.cmake)
+
+# fn_release_files(PREFIX VERSION SIGNED [FILES NAME...] [SIGNATURES NAME...] [TABLE PATH]): the
+# release's own files, of VERSION (as a file's name spells it), SIGNED or not (a boolean), with
+# the files and signatures that the repositories' writer names, sorted by the table's patterns.
+#   PREFIX_json        the manifest's entries for them, in the table's order, a JSON array
+#   PREFIX_writers     the writers, each once, in the order the "after" column puts them
+#   PREFIX_<format>    the files of each format of the table
+# A name no row takes, a column that names no format, writers that wait on each other, and a file
+# made no earlier than what describes it stop configure. TABLE: another table, for its tests.
+function(fn_release_files prefix version signed)
+    cmake_parse_arguments(PARSE_ARGV 3 arg "" "TABLE" "FILES;SIGNATURES")
+    set(table "${arg_TABLE}")
+    if(NOT table)
+        set(table ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/release-files.txt)
+    endif()
+    file(STRINGS "${table}" rows REGEX "^[^# ]")
+    set(pool_files ${arg_FILES})
+    set(pool_signature ${arg_SIGNATURES})
+    set(entries "[]")
+    set(count 0)
+    set(formats "")
+    set(writers "")
+    set(made "") # each file's format and the formats that describe it: FORMAT=D,D
+    # entry(NAME FORMAT DESCRIBED): NAME listed, as FORMAT, described by DESCRIBED ("-": none).
+    macro(entry name format described)
+        set(_entry "{}")
+        fn_json_set_string(_entry file "${name}")
+        fn_json_set_string(_entry format "${format}")
+        foreach(_key target platform)
+            string(JSON _entry SET "${_entry}" ${_key} null)
+        endforeach()
+        string(JSON _entry SET "${_entry}" programs "[]")
+        string(REPLACE "," ";" _by "${described}")
+        list(REMOVE_ITEM _by -)
+        fn_json_list(_by ${_by})
+        string(JSON _entry SET "${_entry}" described_by "${_by}")
+        string(JSON entries SET "${entries}" ${count} "${_entry}")
+        math(EXPR count "${count} + 1")
+        list(APPEND files_${format} "${name}")
+    endmacro()
+
+    foreach(row IN LISTS rows)
+        separate_arguments(fields UNIX_COMMAND "${row}")
+        list(LENGTH fields columns)
+        if(NOT columns EQUAL 6)
+            message(FATAL_ERROR "${table}: a row has ${columns} columns, not 6: ${row}")
+        endif()
+        list(POP_FRONT fields format pattern writer after sign described)
+        if(NOT sign MATCHES "^(yes|no)$")
+            message(FATAL_ERROR "${table}: signed is yes or no, not ${sign}: ${row}")
+        endif()
+        list(APPEND formats ${format})
+        list(APPEND writers_of_${format} ${writer})
+        if(NOT writer IN_LIST writers)
+            list(APPEND writers ${writer})
+        endif()
+        string(REPLACE "," ";" after "${after}")
+        list(REMOVE_ITEM after -)
+        list(APPEND after_${writer} ${after})
+        list(APPEND made_${writer} "${format}=${described}")
+
+        # Its files: its own name, or the names of the repositories' writer its pattern takes.
+        string(REPLACE "{version}" "${version}" name "${pattern}")
+        set(pool pool_files)
+        if(format STREQUAL "signature")
+            set(pool pool_signature)
+        endif()
+        set(taken "${name}")
+        if(name MATCHES "[*]")
+            string(REGEX REPLACE "([][+.^$()|?\\\\])" "\\\\\\1" regex "${name}")
+            string(REPLACE "*" ".*" regex "${regex}")
+            set(taken "${${pool}}")
+            list(FILTER taken INCLUDE REGEX "^${regex}$")
+        endif()
+        if(taken)
+            list(REMOVE_ITEM ${pool} ${taken})
+        endif()
+        foreach(name IN LISTS taken)
+            entry("${name}" ${format} ${described})
+            if(signed AND sign STREQUAL "yes")
+                entry("${name}.asc" signature -)
+            endif()
+        endforeach()
+    endforeach()
+    if(pool_files OR pool_signature)
+        message(FATAL_ERROR "${table}: no row takes [${pool_files};${pool_signature}], which the "
+                            "repositories' writer names")
+    endif()
+
+    # The writers, each once all those it comes after have run; of those ready, the first row's.
+    list(REMOVE_DUPLICATES formats)
+    set(ordered "")
+    set(left ${writers})
+    while(left)
+        set(next "")
+        foreach(writer IN LISTS left)
+            set(waits "")
+            foreach(format IN LISTS after_${writer})
+                if(format STREQUAL "*")
+                    list(APPEND waits ${writers})
+                elseif(format IN_LIST formats)
+                    list(APPEND waits ${writers_of_${format}})
+                else()
+                    message(FATAL_ERROR "${table}: ${writer} comes after ${format}, of no row")
+                endif()
+            endforeach()
+            list(REMOVE_ITEM waits ${writer} ${ordered})
+            if(NOT waits)
+                set(next ${writer})
+                break()
+            endif()
+        endforeach()
+        if(NOT next)
+            message(FATAL_ERROR "${table}: the writers [${left}] each wait on another")
+        endif()
+        list(APPEND ordered ${next})
+        list(REMOVE_ITEM left ${next})
+    endwhile()
+
+    # What describes a file, by its SHA-256, is made after it.
+    foreach(writer IN LISTS ordered)
+        list(FIND ordered ${writer} at)
+        foreach(pair IN LISTS made_${writer})
+            string(REGEX REPLACE "=.*" "" format "${pair}")
+            string(REGEX REPLACE "^[^=]*=" "" described "${pair}")
+            string(REPLACE "," ";" described "${described}")
+            list(REMOVE_ITEM described -)
+            foreach(by IN LISTS described)
+                if(NOT by IN_LIST formats)
+                    message(FATAL_ERROR "${table}: ${format} is described by ${by}, of no row")
+                endif()
+                foreach(describer IN LISTS writers_of_${by})
+                    list(FIND ordered ${describer} describer_at)
+                    if(NOT describer_at GREATER at)
+                        message(FATAL_ERROR "${table}: ${format}, made by ${writer}, is described "
+                                            "by ${by}, which ${describer} makes no later")
+                    endif()
+                endforeach()
+            endforeach()
+        endforeach()
+    endforeach()
+
+    set(${prefix}_json "${entries}" PARENT_SCOPE)
+    set(${prefix}_writers ${ordered} PARENT_SCOPE)
+    foreach(format IN LISTS formats ITEMS signature)
+        set(${prefix}_${format} ${files_${format}} PARENT_SCOPE)
+    endforeach()
+endfunction()
