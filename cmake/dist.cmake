@@ -210,9 +210,10 @@ set(release ${PROJECT_BINARY_DIR}/release.json)
 set(release_files ${PROJECT_BINARY_DIR}/release-files.json)
 file(CONFIGURE OUTPUT ${release_files} CONTENT "${own_files}\n")
 
-# What each writer is given beside the manifest, the packs' folder and git, by its name; each runs
-# pinned, but the last step (assemble), which signs as the user: gpg's agent is not to be started
-# under fakeroot. The .buildinfo names the package of each tool that made the release.
+# What each writer is given beside the manifest, the packs' folder and git, by its name
+# (given_<name>), and what runs it (run_<name>): pinned, but for the last step, which signs with
+# the user's own gpg and sets each file's mode itself. The .buildinfo names the package of each
+# tool that made the release.
 find_program(fn_dist_gzip gzip)
 find_program(fn_dist_tar tar)
 find_program(fn_dist_dpkg-deb dpkg-deb)
