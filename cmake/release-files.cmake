@@ -13,10 +13,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/json.cmake)
 # release's own files, of VERSION (as a file's name spells it), SIGNED or not (a boolean), with
 # the files and signatures that the repositories' writer names, sorted by the table's patterns.
 #   PREFIX_json        the manifest's entries for them, in the table's order, a JSON array
-#   PREFIX_writers     the writers, each once, in the order the "after" column puts them
+#   PREFIX_writers     the writers, each once, in their order: after those the "after" column
+#                      names, and those of the files they describe
 #   PREFIX_<format>    the files of each format of the table
-# A name no row takes, a column that names no format, writers that wait on each other, and a file
-# made no earlier than what describes it stop configure. TABLE: another table, for its tests.
+# A name no row takes, a column that names no format, writers that wait on each other, and a
+# writer of both a file and what describes it stop configure. TABLE: another table, for its tests.
 function(fn_release_files prefix version signed)
     cmake_parse_arguments(PARSE_ARGV 3 arg "" "TABLE" "FILES;SIGNATURES")
     set(table "${arg_TABLE}")
@@ -30,7 +31,7 @@ function(fn_release_files prefix version signed)
     set(count 0)
     set(formats "")
     set(writers "")
-    set(made "") # each file's format and the formats that describe it: FORMAT=D,D
+    set(describers "")
     # entry(NAME FORMAT DESCRIBED): NAME listed, as FORMAT, described by DESCRIBED ("-": none).
     macro(entry name format described)
         set(_entry "{}")
@@ -67,7 +68,13 @@ function(fn_release_files prefix version signed)
         string(REPLACE "," ";" after "${after}")
         list(REMOVE_ITEM after -)
         list(APPEND after_${writer} ${after})
-        list(APPEND made_${writer} "${format}=${described}")
+        list(APPEND formats_of_${writer} ${format})
+        string(REPLACE "," ";" by "${described}")
+        list(REMOVE_ITEM by -)
+        list(APPEND describers ${by})
+        foreach(describer IN LISTS by)
+            list(APPEND described_for_${describer} ${writer})
+        endforeach()
 
         # Its files: its own name, or the names of the repositories' writer its pattern takes.
         string(REPLACE "{version}" "${version}" name "${pattern}")
@@ -99,7 +106,8 @@ function(fn_release_files prefix version signed)
                             "names")
     endif()
 
-    # The writers, each once all those it comes after have run; of those ready, the first row's.
+    # The writers, each once all those it comes after have run, and those of what its files
+    # describe; of those ready, the first row's.
     list(REMOVE_DUPLICATES formats)
     set(ordered "")
     set(left ${writers})
@@ -116,6 +124,9 @@ function(fn_release_files prefix version signed)
                     message(FATAL_ERROR "${table}: ${writer} comes after ${format}, of no row")
                 endif()
             endforeach()
+            foreach(format IN LISTS formats_of_${writer})
+                list(APPEND waits ${described_for_${format}})
+            endforeach()
             list(REMOVE_ITEM waits ${writer} ${ordered})
             if(NOT waits)
                 set(next ${writer})
@@ -130,26 +141,16 @@ function(fn_release_files prefix version signed)
         list(REMOVE_ITEM left ${next})
     endwhile()
 
-    # What describes a file, by its SHA-256, is made after it.
-    foreach(writer IN LISTS ordered)
-        list(FIND ordered ${writer} at)
-        foreach(pair IN LISTS made_${writer})
-            string(REGEX REPLACE "=.*" "" format "${pair}")
-            string(REGEX REPLACE "^[^=]*=" "" described "${pair}")
-            string(REPLACE "," ";" described "${described}")
-            list(REMOVE_ITEM described -)
-            foreach(by IN LISTS described)
-                if(NOT by IN_LIST formats)
-                    message(FATAL_ERROR "${table}: ${format} is described by ${by}, of no row")
-                endif()
-                foreach(describer IN LISTS writers_of_${by})
-                    list(FIND ordered ${describer} describer_at)
-                    if(NOT describer_at GREATER at)
-                        message(FATAL_ERROR "${table}: ${format}, made by ${writer}, is described "
-                                            "by ${by}, which ${describer} makes no later")
-                    endif()
-                endforeach()
-            endforeach()
+    # What describes a file, by its SHA-256, is made after it: never by the file's own writer.
+    list(REMOVE_DUPLICATES describers)
+    foreach(by IN LISTS describers)
+        if(NOT by IN_LIST formats)
+            message(FATAL_ERROR "${table}: a file is described by ${by}, of no row")
+        endif()
+        foreach(writer IN LISTS described_for_${by})
+            if(writer IN_LIST writers_of_${by})
+                message(FATAL_ERROR "${table}: ${writer} makes both ${by} and a file it describes")
+            endif()
         endforeach()
     endforeach()
 

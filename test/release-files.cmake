@@ -29,7 +29,8 @@ if(TABLE) # one case: what the reader gives, a line each
 endif()
 
 # Each case: its name; its rows; signed; the names the repositories' writer gives, files then
-# signatures (","); and what the reader must print, as a regular expression.
+# signatures (","); and what the reader must print, as a regular expression. A writer comes
+# after those of what its files describe, as after those its "after" column names.
 set(case_order [[
 x  x.txt              w/x.cmake y   no  -
 y  y-{version}.txt    w/y.cmake z   no  x
@@ -68,15 +69,24 @@ a  a.txt  w/a.cmake  b  no -
 b  b.txt  w/b.cmake  a  no -
 ]])
 set(expect_round "the writers w/a[.]cmake, w/b[.]cmake each wait on another")
-set(case_early [[
+set(case_described [[
 d  d.txt  w/d.cmake  -  no -
 a  a.txt  w/a.cmake  -  no d
 ]])
-set(expect_early "a, made by w/a[.]cmake, is described by d, which w/d[.]cmake makes no later")
+set(expect_described "^writers: a d\n")
+set(case_described_round [[
+a  a.txt  w/a.cmake  -  no b
+b  b.txt  w/b.cmake  -  no a
+]])
+set(expect_described_round "the writers w/a[.]cmake, w/b[.]cmake each wait on another")
 set(case_itself [[
 d  d.txt  w/d.cmake  -  no d
 ]])
-set(expect_itself "d, made by w/d[.]cmake, is described by d, which w/d[.]cmake makes no later")
+set(expect_itself "w/d[.]cmake makes both d and a file it describes")
+set(case_no_describer [[
+a  a.txt  w/a.cmake  -  no zz
+]])
+set(expect_no_describer "a file is described by zz, of no row")
 set(case_short [[
 a  a.txt  w/a.cmake  -  no
 ]])
@@ -90,7 +100,8 @@ file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 set(failures "")
 set(count 0)
-foreach(name order signed sorted unsigned untaken unknown round early itself short sign)
+foreach(name order signed sorted unsigned untaken unknown round described described_round itself
+             no_describer short sign)
     file(WRITE "${WORK}/${name}.txt" "# format file writer after signed described\n${case_${name}}")
     string(REPLACE "|" ";" given "${given_${name}}|")
     list(GET given 0 files)
