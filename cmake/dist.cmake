@@ -1,15 +1,18 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# The release, for `cmake --workflow --preset dist`: every target of targets.txt is built (in
-# the cross workflow's folders, build/cross-<triplet>, so a build already made is reused), each
-# artifact of this version is packed, and build/dist receives them with SHA256SUMS, and nothing
-# else. Everything is packed at one time taken from the sources, under a fixed umask, time zone
-# and locale, so that the same commit gives the same files whoever builds it, where and when.
+# The release, for `cmake --workflow --preset dist`: included at configure by CMakeLists.txt with
+# FN_DIST; the targets it adds run in the build. Every target of targets.txt is built (in the
+# cross workflow's folders, build/cross-<triplet>, so a build already made is reused), each
+# artifact of this version is packed, the release's own files (release-files.txt) are written,
+# and build/dist receives them, and nothing else. Everything is packed at one time taken from the
+# sources, under a fixed umask, time zone and locale, so that the same commit gives the same
+# files whoever builds it, where and when.
 
 include(targets)
 include(json)
 include(repositories)
+include(release-files)
 include(signing)
 include(addresses)
 include(${CMAKE_CURRENT_LIST_DIR}/scripts/locked.cmake)
@@ -22,8 +25,8 @@ if(NOT "$ENV{FN_RELEASE_LOCKED}" STREQUAL PROJECT_BINARY_DIR)
 endif()
 
 set(dist_dir ${PROJECT_SOURCE_DIR}/build/dist)
-set(packs ${PROJECT_BINARY_DIR}/packs)
-file(MAKE_DIRECTORY ${packs})
+set(packs_dir ${PROJECT_BINARY_DIR}/packs) # where the packs are collected, and the rest made
+file(MAKE_DIRECTORY ${packs_dir})
 fn_version_for(version source) # the release's own files' names, the image's tag
 
 # What a release needs that this machine may lack, as the Debian packages that bring it: those
@@ -98,9 +101,10 @@ endif()
 message(STATUS "The release's time: ${epoch}")
 fn_changelog_live()
 
-# The archives record each file's owner, which fakeroot makes root for any builder.
-set(fixed ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch} TZ=UTC LC_ALL=C
-          ${fn_dist_fakeroot} sh -c "umask 022 && exec \"$@\"" fixed)
+# pinned: the prefix of a command that packs, which pins the release's time, time zone, locale
+# and umask, under fakeroot, as the archives record each file's owner: root for any builder.
+set(pinned ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch} TZ=UTC LC_ALL=C
+           ${fn_dist_fakeroot} sh -c "umask 022 && exec \"$@\"" pinned)
 
 # The container image is made from the archives of the targets that have an image platform. Its
 # source annotation is where the published sources are; fn has no home page yet.
@@ -113,27 +117,11 @@ set(FN_REPO_URL "${FN_SOURCE_URL}/packages" CACHE STRING
 fn_release_address(FN_REPO_URL FN_REPO_URL)
 
 # The release's manifest (cmake/scripts/manifest.cmake) describes each artifact once: what each
-# target's build packed, as it recorded it, and the release's own files, listed here, which have
-# no target; the image's programs are those of the archives it is made of. The image, SBOM and
-# .buildinfo writers and the release's tests read it alone.
-set(wide "{}")
-fn_json_set_string(wide version "${version}")
-string(JSON wide SET "${wide}" artifacts "[]")
-set(wide_count 0)
-# artifact(FILE FORMAT): a file of the release's own.
-function(artifact file format)
-    set(entry "{}")
-    fn_json_set_string(entry file "${file}")
-    fn_json_set_string(entry format "${format}")
-    foreach(key target platform)
-        string(JSON entry SET "${entry}" ${key} null)
-    endforeach()
-    string(JSON entry SET "${entry}" programs "[]")
-    string(JSON json SET "${wide}" artifacts ${wide_count} "${entry}")
-    set(wide "${json}" PARENT_SCOPE)
-    math(EXPR count "${wide_count} + 1")
-    set(wide_count ${count} PARENT_SCOPE)
-endfunction()
+# target's build packed, as it recorded it, then the release's own files, which have no target,
+# as release-files.txt names them (own_files, below); the image's programs are those of the
+# archives it is made of. The writers of the release's own files and its tests read it alone.
+set(own_files "{}")
+fn_json_set_string(own_files version "${version}")
 
 # The keys, one or more (while one replaces another), by fingerprint, apart by spaces or commas:
 # named in the environment, and kept in the cache, so that a configure without it (as the build
@@ -172,7 +160,10 @@ endif()
 # Signed or not, and by which keys, is decided here once: the manifest records it, and the
 # release's tests take it from there, never from whether a signature is present.
 fn_json_list(keys_json ${signing_keys})
-string(JSON wide SET "${wide}" signing_keys "${keys_json}")
+string(JSON own_files SET "${own_files}" signing_keys "${keys_json}")
+if(NOT signing_keys)
+    message(STATUS "The release is not signed: FN_SIGNING_KEY names no key")
+endif()
 
 # The release in build/dist is removed as soon as another is begun, so that one which fails or
 # is stopped leaves none to be taken for it: cmake/scripts/assemble.cmake puts the next in place
@@ -196,12 +187,12 @@ foreach(target IN LISTS fn_targets)
     set(build ${PROJECT_SOURCE_DIR}/build/cross-${target})
     # Always run: each build knows best whether it is up to date. What it packed, it records.
     add_custom_target(dist_${target}
-        COMMAND ${fixed} ${CMAKE_COMMAND} ${configure} --log-level=WARNING
-        COMMAND ${fixed} ${share_jobs} ${CMAKE_COMMAND} --build ${build} --target fn fn_provenance
+        COMMAND ${pinned} ${CMAKE_COMMAND} ${configure} --log-level=WARNING
+        COMMAND ${pinned} ${share_jobs} ${CMAKE_COMMAND} --build ${build} --target fn fn_provenance
                 --config Release
-        COMMAND ${CMAKE_COMMAND} -E rm -rf ${packs}/${target}
-        COMMAND ${fixed} ${CMAKE_CPACK_COMMAND} --config ${build}/CPackConfig.cmake -C Release
-                -B ${packs}/${target} ${sign_rpm}
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ${packs_dir}/${target}
+        COMMAND ${pinned} ${CMAKE_CPACK_COMMAND} --config ${build}/CPackConfig.cmake -C Release
+                -B ${packs_dir}/${target} ${sign_rpm}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
         COMMENT "Building and packing fn for ${target}"
         VERBATIM)
@@ -209,74 +200,48 @@ foreach(target IN LISTS fn_targets)
     list(APPEND steps dist_${target})
 endforeach()
 
-# The container image, of the programs of the archives it is made from.
-set(image fn-${version}-oci.tar)
-artifact(${image} oci)
+# The release's own files, the repositories' among them, which cmake/repositories.cmake names and
+# the table's patterns sort.
+fn_repository_files(repository_files repository_signatures ${FN_VERSION} "${signing_keys}")
+fn_release_files(own ${version} "${signing_keys}" FILES ${repository_files}
+                 SIGNATURES ${repository_signatures})
+string(JSON own_files SET "${own_files}" artifacts "${own_json}")
+set(release ${PROJECT_BINARY_DIR}/release.json)
+set(release_files ${PROJECT_BINARY_DIR}/release-files.json)
+file(CONFIGURE OUTPUT ${release_files} CONTENT "${own_files}\n")
 
-# The sources, as the last commit holds them; what the release is made of, and what made it;
-# then the release, signed where a key is named.
-set(source fn-${version}.tar.gz)
-artifact(${source} source)
-set(sbom fn-${version}.cdx.json)
-artifact(${sbom} sbom)
-set(buildinfo fn-${version}.buildinfo)
-artifact(${buildinfo} buildinfo)
-artifact(SHA256SUMS sums)
+# What each writer is given beside the manifest, the packs' folder and git, by its name
+# (given_<name>), and what runs it (run_<name>): pinned, but for the last step, which signs with
+# the user's own gpg and sets each file's mode itself. The .buildinfo names the package of each
+# tool that made the release.
 find_program(fn_dist_gzip gzip)
 find_program(fn_dist_tar tar)
 find_program(fn_dist_dpkg-deb dpkg-deb)
 set(tools ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${packed_by} ${sign_tools} ${fn_dist_gzip}
-          ${fn_dist_tar}
-          ${fn_dist_dpkg-deb})
-
-if(signing_keys)
-    artifact(${source}.asc signature)
-    artifact(SHA256SUMS.asc signature)
-else()
-    message(STATUS "The release is not signed: FN_SIGNING_KEY names no key")
-endif()
-# The repositories, and what users install once to use them.
-fn_repository_files(repository_files repository_signatures ${FN_VERSION} "${signing_keys}")
-# The repositories' own files ("repository": their indexes, and copies of the packages) are
-# listed in SHA256SUMS, and described by the SBOM and .buildinfo only as the packages they copy.
-foreach(file IN LISTS repository_files)
-    if(file MATCHES "^fn-archive-keyring")
-        artifact(${file} keyring)
-    elseif(file MATCHES "/")
-        artifact(${file} repository)
-    else()
-        artifact(${file} setup) # fn.sources, fn.repo
+          ${fn_dist_tar} ${fn_dist_dpkg-deb})
+list(JOIN tools "," tools) # one argument
+set(given_oci -DWORK=${packs_dir}/image -DLICENSE=${CPACK_FN_LICENSE}
+              -DSOURCE_URL=${FN_SOURCE_URL} "-DDESCRIPTION=${PROJECT_DESCRIPTION}"
+              -DTAR=${fn_dist_tar} -DGZIP=${fn_dist_gzip})
+set(given_repositories -DURL=${FN_REPO_URL} ${sign} -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+                       "-DCONTACT=${CPACK_PACKAGE_CONTACT}")
+set(given_sbom -DLICENSE=${CPACK_FN_LICENSE})
+set(given_buildinfo -DTOOLS=${tools})
+set(given_assemble -DDIR=${dist_dir} -DCOMPLETE=${release} ${sign} -DSOURCE=${PROJECT_SOURCE_DIR})
+set(run_assemble "")
+# The manifest first, then each writer, in the order the table's "after" column puts them.
+set(writes COMMAND ${CMAKE_COMMAND} -DPACKS=${packs_dir} -DOWN=${release_files}
+                   -DRELEASE=${release} -P ${PROJECT_SOURCE_DIR}/cmake/scripts/manifest.cmake)
+foreach(writer IN LISTS own_writers)
+    get_filename_component(name ${writer} NAME_WE)
+    if(NOT DEFINED run_${name})
+        set(run_${name} ${pinned})
     endif()
+    list(APPEND writes COMMAND ${run_${name}} ${CMAKE_COMMAND} -DMANIFEST=${release}
+                               -DPACKS=${packs_dir} -DGIT=${GIT_EXECUTABLE} ${given_${name}}
+                               -P ${PROJECT_SOURCE_DIR}/${writer})
 endforeach()
-foreach(file IN LISTS repository_signatures)
-    artifact(${file} signature)
-endforeach()
-set(release ${PROJECT_BINARY_DIR}/release.json)
-set(release_files ${PROJECT_BINARY_DIR}/release-files.json)
-file(CONFIGURE OUTPUT ${release_files} CONTENT "${wide}\n")
-
-add_custom_target(dist_release
-    COMMAND ${CMAKE_COMMAND} -DPACKS=${packs} -DWIDE=${release_files} -DRELEASE=${release}
-            -P ${PROJECT_SOURCE_DIR}/cmake/scripts/manifest.cmake
-    COMMAND ${fixed} ${GIT_EXECUTABLE} -c tar.umask=0022 archive --format=tar.gz
-            --prefix=fn-${version}/ -o ${packs}/${source} HEAD
-    COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs}
-            -DURL=${FN_REPO_URL} ${sign} -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
-            "-DCONTACT=${CPACK_PACKAGE_CONTACT}"
-            -P ${PROJECT_SOURCE_DIR}/cmake/scripts/repositories.cmake
-    COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs}
-            -DWORK=${packs}/image -DLICENSE=${CPACK_FN_LICENSE}
-            -DSOURCE_URL=${FN_SOURCE_URL} "-DDESCRIPTION=${PROJECT_DESCRIPTION}"
-            -DGIT=${GIT_EXECUTABLE} -DTAR=${fn_dist_tar} -DGZIP=${fn_dist_gzip}
-            -P ${PROJECT_SOURCE_DIR}/cmake/scripts/oci.cmake
-    COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs}
-            -DGIT=${GIT_EXECUTABLE} -DLICENSE=${CPACK_FN_LICENSE}
-            -P ${PROJECT_SOURCE_DIR}/cmake/scripts/sbom.cmake
-    COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs} "-DTOOLS=${tools}"
-            -P ${PROJECT_SOURCE_DIR}/cmake/scripts/buildinfo.cmake
-    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs} -DDIR=${dist_dir}
-            -DCOMPLETE=${release} ${sign} -DGIT=${GIT_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
-            -P ${PROJECT_SOURCE_DIR}/cmake/scripts/assemble.cmake
+add_custom_target(dist_release ${writes}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Writing the release to ${dist_dir}"
     VERBATIM)

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 
 # JSON as string(JSON) builds and reads it, for the release's manifest and what is written from
-# it: any text, quotes and line breaks included, is set as a string.
+# it: any text, quotes and line breaks included, is set as a string. Included at configure, by
+# the `cmake -P` scripts of the release and by its tests, in ctest too.
 
 # fn_json_string(VAR TEXT): VAR is TEXT as a JSON string, quotes and all, for string(JSON SET).
 function(fn_json_string var text)
@@ -65,6 +66,20 @@ function(fn_manifest_artifacts var manifest)
             endif()
         endforeach()
     endif()
+    set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# fn_manifest_described(VAR MANIFEST FORMAT): VAR lists the indexes of the artifacts that the
+# file of FORMAT describes (their described_by names it), in the manifest's order.
+function(fn_manifest_described var manifest format)
+    fn_manifest_artifacts(all "${manifest}")
+    set(found "")
+    foreach(i IN LISTS all)
+        fn_json_get_list(by "${manifest}" artifacts ${i} described_by)
+        if(format IN_LIST by)
+            list(APPEND found ${i})
+        endif()
+    endforeach()
     set(${var} ${found} PARENT_SCOPE)
 endfunction()
 

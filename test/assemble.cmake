@@ -2,11 +2,13 @@
 # SPDX-License-Identifier: MIT
 
 # The release's last step, cmake/scripts/assemble.cmake, made to fail as a maintainer's run does,
-# and each time leaving no release in place, nor the one before it: only one made whole.
+# and each time leaving no release in place, nor the one before it: only one made whole. Run by
+# ctest (release_assembly_MODE), on the files of the release's build. Its sums are the manifest's
+# file of format sums (SHA256SUMS).
 #   MODE=interrupted  SIGINT to its process group at later and later points, until one run ends
 #                     first: each run leaves no DIR or a whole one, readable by all though made
 #                     under umask 077
-#   MODE=full         on a file system that holds every file of it but SHA256SUMS
+#   MODE=full         on a file system that holds every file of it but its sums
 #   MODE=edited       from a clone of SOURCE with README.md edited, unless FN_DIST_ALLOW_CHANGES
 #   cmake -DMODE=... -DMANIFEST=release.json -DPACKS=... -DWORK=... [-DSOURCE=... -DGIT=...]
 #         -P assemble.cmake
@@ -19,11 +21,14 @@ set(script -P ${CMAKE_CURRENT_LIST_DIR}/../cmake/scripts/assemble.cmake)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 set(dir "${WORK}/dist")
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
+file(READ "${MANIFEST}" manifest)
+fn_manifest_file(sums "${manifest}" sums)
 
 # A release of an earlier run, which a failed one must not leave to be taken for its own.
 function(earlier)
     file(MAKE_DIRECTORY "${dir}")
-    file(WRITE "${dir}/SHA256SUMS" "")
+    file(WRITE "${dir}/${sums}" "")
 endfunction()
 function(expect_none what)
     if(EXISTS "${dir}")
@@ -31,7 +36,7 @@ function(expect_none what)
     endif()
 endfunction()
 function(expect_whole what)
-    execute_process(COMMAND sha256sum -c --strict --quiet SHA256SUMS WORKING_DIRECTORY "${dir}"
+    execute_process(COMMAND sha256sum -c --strict --quiet ${sums} WORKING_DIRECTORY "${dir}"
                     RESULT_VARIABLE bad)
     if(bad)
         message(FATAL_ERROR "${what}, yet ${dir} is not a whole release")
@@ -79,8 +84,6 @@ if(MODE STREQUAL "interrupted")
     message(STATUS "${stopped} runs stopped at later and later points left no release")
 elseif(MODE STREQUAL "full")
     # The space each file takes on tmpfs, in whole pages.
-    file(READ "${MANIFEST}" manifest)
-    include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
     fn_manifest_artifacts(files "${manifest}")
     set(size 0)
     foreach(i IN LISTS files)
@@ -97,11 +100,11 @@ elseif(MODE STREQUAL "full")
     endif()
     # The file system lasts as long as its namespace: what the run left is listed inside it.
     execute_process(COMMAND ${unshare} sh -c [[
-        size=$1 mnt=$2 && shift 2
+        size=$1 mnt=$2 sums=$3 && shift 3
         mount -t tmpfs -o size="$size" fn "$mnt" || exit 99
-        mkdir "$mnt/dist" && : >"$mnt/dist/SHA256SUMS" && "$@"
+        mkdir "$mnt/dist" && : >"$mnt/dist/$sums" && "$@"
         echo "assembled: $?" && ls -A "$mnt"]]
-                            - ${size} "${WORK}" ${assemble} -DDIR=${dir} ${script}
+                            - ${size} "${WORK}" "${sums}" ${assemble} -DDIR=${dir} ${script}
                     OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT out MATCHES "assembled: ([0-9]+)\n(.*)")
         message("skipped: no small file system to be made here (${unshare}: ${err})")

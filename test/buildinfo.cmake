@@ -1,12 +1,13 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Checks the release's .buildinfo: it describes this version, built here under the release's
-# fixed environment; its checksums are those of exactly the manifest's files but itself,
-# SHA256SUMS, the signatures and the repositories' folders, beside it in DIST; every package it
-# names is installed here at that version; and it names what built each target of the table:
-# its compiler's package (Debian puts the version after the compiler's name), and its C
-# library's, as Debian names each kind for that machine; and what packed the release.
+# Checks the release's .buildinfo, in ctest (release_buildinfo): it describes this version,
+# built here under the release's pinned environment; its checksums are those of exactly the
+# manifest's files that it describes (described_by: buildinfo, as cmake/release-files.txt says),
+# beside it in DIST; every package it names is installed here at that version; and it names
+# what built each target of the table: its compiler's package (Debian puts the version after
+# the compiler's name), and its C library's, as Debian names each kind for that machine; and
+# what packed the release, gpg too where the manifest names signing keys.
 #   cmake -DBUILDINFO=... -DDIST=... -DVERSION=... -DMANIFEST=release.json -P buildinfo.cmake
 
 cmake_policy(VERSION 3.25)
@@ -14,7 +15,7 @@ cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/targets.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
 file(READ "${MANIFEST}" manifest)
-fn_manifest_artifacts(listed "${manifest}" NOT buildinfo sums signature repository)
+fn_manifest_described(listed "${manifest}" buildinfo)
 set(FILES "")
 foreach(i IN LISTS listed)
     string(JSON file GET "${manifest}" artifacts ${i} file)
@@ -27,7 +28,8 @@ execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native
 set(wanted "^cmake$" "^git$" "^fakeroot$" "^gzip$" "^tar$" "^dpkg$" "^dpkg-dev$" "^rpm$"
     "^makepkg$" "^libarchive-tools$" "^zstd$" "^apt-utils$" "^createrepo-c$"
     "^pacman-package-manager$" "^xz-utils$")
-if(EXISTS "${DIST}/SHA256SUMS.asc")
+fn_manifest_signing_keys(signed "${MANIFEST}")
+if(signed)
     list(APPEND wanted "^gpg$") # which signed it
 endif()
 foreach(target IN LISTS fn_targets)
@@ -50,6 +52,18 @@ endforeach()
 
 file(STRINGS "${BUILDINFO}" lines)
 set(problems "")
+# Whatever the table says, every file a target packed is described, and the .buildinfo is not.
+fn_manifest_artifacts(all "${manifest}")
+foreach(i IN LISTS all)
+    string(JSON file GET "${manifest}" artifacts ${i} file)
+    string(JSON target GET "${manifest}" artifacts ${i} target)
+    string(JSON format GET "${manifest}" artifacts ${i} format)
+    if(target AND NOT file IN_LIST FILES)
+        list(APPEND problems "${file}, which ${target}'s build packed, is not described")
+    elseif(format STREQUAL "buildinfo" AND file IN_LIST FILES)
+        list(APPEND problems "the manifest has it describe itself")
+    endif()
+endforeach()
 foreach(field "Format: 1.0" "Source: fn" "Version: ${VERSION}" "Build-Origin: Debian"
               "Build-Architecture: ${native}" " LC_ALL=\"C\"" " TZ=\"UTC\"" " umask=\"022\"")
     if(NOT field IN_LIST lines)

@@ -1,10 +1,10 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# The release's tests of each artifact, added when ctest starts, from the manifest the release's
-# build wrote: included by the file release.cmake generates, which sets CMAKE_COMMAND, manifest,
-# dist, work, packs (where the targets' builds packed), tests, version, image, skopeo, runner
-# and native (this machine's Debian architecture). Where no release was made, there is no
+# The release's tests of each artifact, added in ctest as it starts, from the manifest the
+# release's build wrote: included by the file release.cmake generates, which sets CMAKE_COMMAND,
+# manifest, dist, work, packs_dir (where the targets' builds packed), tests, version, skopeo,
+# runner and native (this machine's Debian architecture). Where no release was made, there is no
 # manifest, and only release_files runs, to fail.
 #   release_runs_FILE        every artifact that holds a program, as a user unpacks it: the
 #                            notices its kind must carry, and the whole process suite
@@ -23,6 +23,8 @@ include(${tests}/../cmake/json.cmake)
 include(${tests}/../cmake/musl-version.cmake)
 file(READ "${manifest}" release)
 fn_manifest_signing_keys(signed "${manifest}") # signed or not, as the release was configured
+fn_manifest_file(image "${release}" oci)
+fn_manifest_match(keyring_asc "${release}" keyring "[.]asc$")
 file(MAKE_DIRECTORY "${work}/records")
 
 # The notices a program of each kind must carry, as NOTICE=the file whose text it is: those of
@@ -70,7 +72,7 @@ foreach(artifact IN LISTS artifacts)
     if(NOT fn_format_${format}_check STREQUAL "-")
         set(keyring "")
         if(signed)
-            set(keyring -DKEYRING=${dist}/fn-archive-keyring.asc)
+            set(keyring -DKEYRING=${dist}/${keyring_asc})
         endif()
         fn_package_test(release_installs_${file} ${dist}/${file} ${format} ${target} ${record}
                         ${work}/installed-${file} ${keyring})
@@ -82,7 +84,7 @@ foreach(artifact IN LISTS artifacts)
         list(APPEND added release_signed_${file})
     elseif(format STREQUAL "rpm")
         release_test(release_signed_${file} ${CMAKE_COMMAND} -DSIGNED=${dist}/${file}
-                     -DUNSIGNED=${packs}/${target}/unsigned/${file}
+                     -DUNSIGNED=${packs_dir}/${target}/unsigned/${file}
                      -P ${tests}/rpm-signature.cmake)
     endif()
     if(format STREQUAL "deb" AND fn_target_${target}_deb STREQUAL native)

@@ -1,19 +1,22 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# The release's tests, included by test/CMakeLists.txt with FN_DIST. What there is to test comes
-# from the manifest that the release's build writes (release.json), and each artifact's tests
-# are added from it when ctest starts (release-artifacts.cmake); what the release must hold is
-# stated by the tests, from what the documents offer users, the target table and fixed
-# expectations, not taken from the code that makes it.
+# The release's tests, included at configure by test/CMakeLists.txt with FN_DIST. What there is
+# to test comes from the manifest that the release's build writes (release.json), and each
+# artifact's tests are added from it when ctest starts (release-artifacts.cmake); the release's
+# own files are named, before there is a manifest, by cmake/release-files.txt. What the release
+# must hold is stated by the tests, from what the documents offer users, the target table and
+# fixed expectations, not taken from the code that makes it.
 
 set(tests ${CMAKE_CURRENT_LIST_DIR})
 set(work ${PROJECT_BINARY_DIR}/release-tests)
 fn_version_for(version source) # as the release names its own files
 set(dist_dir ${PROJECT_SOURCE_DIR}/build/dist)
 set(manifest ${PROJECT_BINARY_DIR}/release.json)
-set(packs ${PROJECT_BINARY_DIR}/packs)
+set(packs_dir ${PROJECT_BINARY_DIR}/packs) # where the targets' builds packed
 include(${PROJECT_SOURCE_DIR}/cmake/targets.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/release-files.cmake)
+fn_release_files(named ${version} OFF) # named_<format>: the files of a format
 
 # build/dist holds exactly the files of the manifest, SHA256SUMS lists every other one, and every
 # file that README.md and docs/ name for download is one of them.
@@ -25,7 +28,7 @@ add_test(NAME release_downloads
                  -DVERSION=${version} -P ${tests}/downloads.cmake)
 find_program(SHA256SUM sha256sum)
 if(SHA256SUM)
-    add_test(NAME release_sha256sums COMMAND ${SHA256SUM} -c --strict SHA256SUMS
+    add_test(NAME release_sha256sums COMMAND ${SHA256SUM} -c --strict ${named_sums}
              WORKING_DIRECTORY ${dist_dir})
 else()
     fn_skipped_test(release_sha256sums sha256sum)
@@ -36,16 +39,15 @@ find_program(SKOPEO skopeo)
 find_program(LINTIAN lintian)
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native
                 OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-set(image fn-${version}-oci.tar)
+set(image ${named_oci})
 string(CONFIGURE [==[
 set(CMAKE_COMMAND [[@CMAKE_COMMAND@]])
 set(manifest [[@manifest@]])
 set(dist [[@dist_dir@]])
 set(work [[@work@]])
-set(packs [[@packs@]])
+set(packs_dir [[@packs_dir@]])
 set(tests [[@tests@]])
 set(version [[@version@]])
-set(image [[@image@]])
 set(skopeo [[@SKOPEO@]])
 set(lintian [[@LINTIAN@]])
 set(native [[@native@]])
@@ -68,7 +70,7 @@ set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
 find_program(NPM npm)
 find_program(NODE node)
 set(checker ${PROJECT_BINARY_DIR}/schema-check)
-set(sbom fn-${version}.cdx.json)
+set(sbom ${named_sbom})
 if(NPM AND NODE)
     foreach(name package.json package-lock.json validate.mjs manifest.mjs)
         configure_file(${tests}/schema/${name} ${checker}/${name} COPYONLY)
@@ -95,16 +97,16 @@ if(NOT SKOPEO)
     set(unopened ${image})
 endif()
 fn_skippable_test(release_sbom_contents
-                  ${CMAKE_COMMAND} -DSBOM=${dist_dir}/${sbom} -DDIST=${dist_dir}
+                  ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DDIST=${dist_dir}
                   -DUNPACKED=${work} -DUNOPENED=${unopened} -P ${tests}/sbom.cmake)
 set_tests_properties(release_sbom_contents PROPERTIES FIXTURES_REQUIRED unpacked)
 add_test(NAME release_buildinfo
-         COMMAND ${CMAKE_COMMAND} -DBUILDINFO=${dist_dir}/fn-${version}.buildinfo
+         COMMAND ${CMAKE_COMMAND} -DBUILDINFO=${dist_dir}/${named_buildinfo}
                  -DDIST=${dist_dir} -DVERSION=${version} -DMANIFEST=${manifest}
                  -P ${tests}/buildinfo.cmake)
 
 add_test(NAME release_source_builds
-         COMMAND ${CMAKE_COMMAND} -DARCHIVE=${dist_dir}/fn-${version}.tar.gz -DNAME=fn-${version}
+         COMMAND ${CMAKE_COMMAND} -DARCHIVE=${dist_dir}/${named_source} -DNAME=fn-${version}
                  -DWORK=${work}/source -P ${tests}/source.cmake)
 
 # The release's last step made to fail as a maintainer's run may: stopped, out of space, and
@@ -112,7 +114,7 @@ add_test(NAME release_source_builds
 foreach(mode interrupted full edited)
     fn_skippable_test(release_assembly_${mode}
                       ${CMAKE_COMMAND} -DMODE=${mode} -DMANIFEST=${manifest}
-                      -DPACKS=${PROJECT_BINARY_DIR}/packs -DWORK=${work}/assembly-${mode}
+                      -DPACKS=${packs_dir} -DWORK=${work}/assembly-${mode}
                       -DSOURCE=${PROJECT_SOURCE_DIR} -DGIT=${GIT_EXECUTABLE}
                       -P ${tests}/assemble.cmake)
 endforeach()
@@ -143,7 +145,7 @@ include(${tests}/repositories.cmake)
 # The tests above fail on a release with a fault: a signature missing, a package unsigned, an
 # index or a package changed (15 s on 15 cores, under 2 minutes on 2).
 fn_skippable_test(release_faults
-                  ${CMAKE_COMMAND} -DDIST=${dist_dir} -DMANIFEST=${manifest} -DPACKS=${packs}
+                  ${CMAKE_COMMAND} -DDIST=${dist_dir} -DMANIFEST=${manifest} -DPACKS=${packs_dir}
                   -DOLD=${fn_old_packages} -DOLD_VERSION=${fn_old_version}
                   -DWORK=${work}/faults -P ${tests}/faults.cmake)
 set_tests_properties(release_faults PROPERTIES TIMEOUT 1800)

@@ -1,34 +1,50 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Checks the release's SBOM against the release itself: every file that SHA256SUMS lists but the
-# SBOM, the .buildinfo, the signatures and the repositories' folders is an artifact of it with
-# that SHA-256, and each artifact's components name as notices exactly those that the unpacked
-# artifact carries.
+# Checks the release's SBOM against the release itself, in ctest (release_sbom_contents): it
+# describes exactly the manifest's files that it describes (described_by: sbom, as
+# cmake/release-files.txt says), every file a target packed among them, and not itself, each
+# with the SHA-256 that SHA256SUMS lists for it; and each artifact's components name as notices
+# exactly those that the unpacked artifact carries.
 # UNOPENED names an artifact that no test could unpack: its notices show the test as skipped.
-#   cmake -DSBOM=... -DDIST=... -DUNPACKED=... [-DUNOPENED=...] -P sbom.cmake
+#   cmake -DMANIFEST=release.json -DDIST=... -DUNPACKED=... [-DUNOPENED=...] -P sbom.cmake
 
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
 
-file(READ "${SBOM}" bom)
-file(STRINGS "${DIST}/SHA256SUMS" sums)
-set(listed "")
-foreach(line IN LISTS sums)
+file(READ "${MANIFEST}" manifest)
+fn_manifest_file(sbom "${manifest}" sbom)
+fn_manifest_file(sums "${manifest}" sums)
+file(READ "${DIST}/${sbom}" bom)
+file(STRINGS "${DIST}/${sums}" lines)
+foreach(line IN LISTS lines)
     string(REGEX MATCH "^([0-9a-f]+)  (.+)$" line "${line}")
-    set(sum "${CMAKE_MATCH_1}")
-    set(name "${CMAKE_MATCH_2}")
-    # not the SBOM, the .buildinfo, a signature (NAME.asc beside NAME), nor the files of a
-    # repository's folder
-    string(REGEX REPLACE "\\.asc$" "" signed "${name}")
-    if(NOT name MATCHES "\\.(cdx\\.json|buildinfo)$|/"
-       AND (signed STREQUAL name OR NOT EXISTS "${DIST}/${signed}"))
-        list(APPEND listed "${name}")
-        set(sum_${name} "${sum}")
+    set(sum_${CMAKE_MATCH_2} "${CMAKE_MATCH_1}")
+endforeach()
+set(problems "")
+fn_manifest_described(indexes "${manifest}" sbom)
+set(listed "")
+foreach(i IN LISTS indexes)
+    string(JSON name GET "${manifest}" artifacts ${i} file)
+    list(APPEND listed "${name}")
+    if(NOT DEFINED sum_${name})
+        list(APPEND problems "${name}, which it describes, is not in ${sums}")
     endif()
 endforeach()
+# Whatever the table says, every file a target packed is described, and the SBOM is not.
+fn_manifest_artifacts(all "${manifest}")
+foreach(i IN LISTS all)
+    string(JSON name GET "${manifest}" artifacts ${i} file)
+    string(JSON target GET "${manifest}" artifacts ${i} target)
+    if(target AND NOT name IN_LIST listed)
+        list(APPEND problems "${name}, which ${target}'s build packed, is not described")
+    endif()
+endforeach()
+if(sbom IN_LIST listed)
+    list(APPEND problems "the manifest has it describe itself")
+endif()
 
-set(problems "")
 set(unchecked "")
 set(described "")
 string(JSON count LENGTH "${bom}" components)
@@ -38,7 +54,7 @@ foreach(i RANGE ${last})
     string(JSON sum GET "${bom}" components ${i} hashes 0 content)
     list(APPEND described "${name}")
     if(NOT sum STREQUAL "${sum_${name}}")
-        list(APPEND problems "${name}: the SBOM has ${sum}, SHA256SUMS [${sum_${name}}]")
+        list(APPEND problems "${name}: the SBOM has ${sum}, ${sums} [${sum_${name}}]")
     endif()
     set(named "")
     string(JSON inner ERROR_VARIABLE none LENGTH "${bom}" components ${i} components)
@@ -73,7 +89,7 @@ endforeach()
 list(SORT listed)
 list(SORT described)
 if(NOT listed STREQUAL described)
-    list(APPEND problems "SHA256SUMS lists [${listed}], the SBOM [${described}]")
+    list(APPEND problems "the manifest has it describe [${listed}], it describes [${described}]")
 endif()
 if(problems)
     list(JOIN problems "\n  " problems)

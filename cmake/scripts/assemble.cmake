@@ -1,12 +1,13 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Puts the release in DIR: every file of the manifest, those that PACKS holds and the signatures
-# it names, made by each of KEYS at TIME (cmake/signing.cmake), and nothing else, with the one
-# of format "sums" listing the others as `sha256sum -c` reads (UNSIGNED: the files alone,
-# without a key). DIR is removed first and the
-# release assembled beside it, in DIR.partial, which is renamed to DIR once whole: a run that
-# fails or is stopped leaves no DIR, only what says it is partial.
+# Puts the release in DIR, in `cmake -P`: the release's build's last step, and the step
+# test/assemble.cmake makes fail. Every file of the manifest, those that PACKS holds and the
+# signatures it names, made by each of KEYS at TIME (cmake/signing.cmake), and nothing else, with
+# the one of format "sums" listing the others as `sha256sum -c` reads (UNSIGNED: the files alone,
+# without a key). DIR is removed first and the release assembled beside it, in DIR.partial, which
+# is renamed to DIR once whole: a run that fails or is stopped leaves no DIR, only what says it
+# is partial.
 # Each file is written under a temporary name and renamed, and is readable by all, whatever the
 # umask. With GIT and SOURCE, a work tree changed since the release's build began stops it first.
 # With COMPLETE, the manifest is written there once the release is in place, every file of it

@@ -1,11 +1,12 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Writes the release's .buildinfo: what was built, with the SHA-256 of each artifact, and the
-# Debian package and exact version of every tool and library that went in: the tools that
-# built each program and the components its link took, as its build recorded them, and the
-# tools that packed the release.
-#   cmake -DMANIFEST=release.json -DPACKS=... -DTOOLS=p;q -P buildinfo.cmake
+# Writes the release's .buildinfo, in `cmake -P` under the release's pinned environment: what
+# was built, with the SHA-256 of each artifact the manifest says it describes (described_by:
+# buildinfo), and the Debian package and exact version of every tool and library that went in:
+# the tools that built each program and the components its link took, as its build recorded
+# them, and the TOOLS that packed the release.
+#   cmake -DMANIFEST=release.json -DPACKS=... -DTOOLS=p,q -P buildinfo.cmake
 # The manifest names the .buildinfo and the artifacts, in PACKS, and what made their programs.
 
 cmake_policy(VERSION 3.25)
@@ -18,10 +19,9 @@ string(JSON VERSION GET "${manifest}" version)
 fn_manifest_file(OUT "${manifest}" buildinfo)
 set(OUT "${PACKS}/${OUT}")
 
-# What is listed: the release, and its SBOM, but not what lists or signs it.
-fn_manifest_artifacts(listed "${manifest}" NOT buildinfo sums signature repository)
+fn_manifest_described(listed "${manifest}" buildinfo)
 set(FILES "")
-set(programs ${TOOLS})
+string(REPLACE "," ";" programs "${TOOLS}")
 set(packages "")
 foreach(i IN LISTS listed)
     string(JSON file GET "${manifest}" artifacts ${i} file)

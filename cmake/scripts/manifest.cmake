@@ -1,28 +1,38 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Writes the release's manifest, RELEASE (its schema: cmake/manifest.schema.json): first what
-# each target's build recorded as it packed (FILE.json beside each FILE that cpack made in
+# Writes the release's manifest, RELEASE (its schema: cmake/manifest.schema.json), in `cmake -P`,
+# the release's build's first step once the targets' builds have packed: first what each
+# target's build recorded as it packed (FILE.json beside each FILE that cpack made in
 # PACKS/<target>), in the order of targets.txt and formats.txt, each file copied into PACKS once
-# its SHA-256 is the one recorded; then the release's own files, as WIDE lists them (the image,
-# the sources, what describes them, the sums and the signatures), the image with the programs
-# of every archive that gives it a platform; and the keys that sign it (none: unsigned). A
-# target's build that did not pack exactly one file of each format its row names a machine for
-# stops it.
-#   cmake -DPACKS=... -DWIDE=release-files.json -DRELEASE=release.json -P manifest.cmake
+# its SHA-256 is the one recorded, and described by every format that describes any of the
+# release's own; then the release's own files, as OWN lists them (cmake/release-files.txt, as
+# configure read it), the image with the programs of every archive that gives it a platform;
+# and the keys that sign it (none: unsigned). A target's build that did not pack exactly one
+# file of each format its row names a machine for stops it.
+#   cmake -DPACKS=... -DOWN=release-files.json -DRELEASE=release.json -P manifest.cmake
 
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../targets.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../paths.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
 
-file(READ "${WIDE}" wide)
-string(JSON version GET "${wide}" version)
+file(READ "${OWN}" own)
+string(JSON version GET "${own}" version)
 set(manifest "{}")
 string(JSON manifest SET "${manifest}" manifest 1)
 fn_json_set_string(manifest version "${version}")
-string(JSON keys GET "${wide}" signing_keys)
+string(JSON keys GET "${own}" signing_keys)
 string(JSON manifest SET "${manifest}" signing_keys "${keys}")
+string(JSON own_files GET "${own}" artifacts)
+fn_json_get_objects(own_files "${own_files}")
+set(describers "")
+foreach(entry IN LISTS own_files)
+    fn_json_get_list(by "${entry}" described_by)
+    list(APPEND describers ${by})
+endforeach()
+list(REMOVE_DUPLICATES describers)
+fn_json_list(describers ${describers})
 set(artifacts "[]")
 set(count 0)
 set(images "[]") # the image's programs
@@ -60,6 +70,7 @@ foreach(target IN LISTS fn_targets)
                                 "which targets.txt names for it (its configure says why)")
         endif()
         set(entry "${record_${format}}")
+        string(JSON entry SET "${entry}" described_by "${describers}")
         string(JSON file GET "${entry}" file)
         file(COPY_FILE "${packed_${format}}" "${PACKS}/${file}")
         string(JSON platform GET "${entry}" platform)
@@ -80,10 +91,7 @@ foreach(target IN LISTS fn_targets)
     endforeach()
 endforeach()
 
-string(JSON last LENGTH "${wide}" artifacts)
-math(EXPR last "${last} - 1")
-foreach(i RANGE ${last})
-    string(JSON entry GET "${wide}" artifacts ${i})
+foreach(entry IN LISTS own_files)
     string(JSON format GET "${entry}" format)
     if(format STREQUAL "oci")
         string(JSON entry SET "${entry}" programs "${images}")

@@ -1,7 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Writes the release's container image: an OCI image layout in a tar archive, whose index.json
+# Writes the release's container image, in `cmake -P` under the release's pinned environment
+# (cmake/dist.cmake): an OCI image layout in a tar archive, whose index.json
 # names one image index, tagged VERSION, with a manifest for each platform. Each image is built
 # from nothing: one layer with the program at /usr/bin/fn and its notices in /usr/share/doc/fn/,
 # the program as its entrypoint, user 65534 by default. Every time in it is the release's

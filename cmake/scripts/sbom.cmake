@@ -1,9 +1,10 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Writes the release's CycloneDX SBOM: fn itself, and each artifact with its SHA-256 and the
-# components that the link of its program took, as its build recorded them, each with its
-# Debian package URL, its license, and the notice the artifact carries for it, if any.
+# Writes the release's CycloneDX SBOM, in `cmake -P` under the release's pinned environment: fn
+# itself, and each artifact the manifest says it describes (described_by: sbom) with its SHA-256
+# and the components that the link of its program took, as its build recorded them, each with
+# its Debian package URL, its license, and the notice the artifact carries for it, if any.
 #   cmake -DMANIFEST=release.json -DPACKS=... -DGIT=git -DLICENSE=... -P sbom.cmake
 #         (in the checkout whose last commit the release is of)
 # The manifest names the SBOM and the artifacts, in PACKS, and what each one's programs took.
@@ -47,8 +48,7 @@ string(JSON bom SET "${bom}" metadata component "${fn}")
 string(JSON bom SET "${bom}" components "[]")
 string(JSON bom SET "${bom}" dependencies "[]")
 
-# Everything the release is made of, but what describes it.
-fn_manifest_artifacts(described "${manifest}" NOT sbom buildinfo sums signature repository)
+fn_manifest_described(described "${manifest}" sbom)
 set(index 0)
 foreach(i IN LISTS described)
     string(JSON name GET "${manifest}" artifacts ${i} file)
