@@ -9,7 +9,7 @@
 
 include(targets)
 include(json)
-include(repositories)
+include(repository-layout)
 include(signing)
 include(addresses)
 include(${CMAKE_CURRENT_LIST_DIR}/scripts/locked.cmake)
@@ -55,7 +55,8 @@ endif()
 set(packers "")
 set(packed_by "")
 foreach(format IN LISTS fn_formats)
-    list(APPEND packers ${fn_format_${format}_tools})
+    fn_format(tools ${format} tools)
+    list(APPEND packers ${tools})
 endforeach()
 foreach(need ${packers} "dpkg-query:dpkg" "git:git" "fakeroot:fakeroot"
              "dpkg-scanpackages:dpkg-dev" "apt-ftparchive:apt-utils" "createrepo_c:createrepo-c"
@@ -263,7 +264,7 @@ add_custom_target(dist_release
     COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs}
             -DURL=${FN_REPO_URL} ${sign} -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
             "-DCONTACT=${CPACK_PACKAGE_CONTACT}"
-            -P ${PROJECT_SOURCE_DIR}/cmake/scripts/repositories.cmake
+            -P ${PROJECT_SOURCE_DIR}/cmake/scripts/make-repositories.cmake
     COMMAND ${fixed} ${CMAKE_COMMAND} -DMANIFEST=${release} -DPACKS=${packs}
             -DWORK=${packs}/image -DLICENSE=${CPACK_FN_LICENSE}
             -DSOURCE_URL=${FN_SOURCE_URL} "-DDESCRIPTION=${PROJECT_DESCRIPTION}"
