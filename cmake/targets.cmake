@@ -12,8 +12,8 @@
 #   version_order(VAR A B)                          -1, 0 or 1 as its tool orders two versions
 #   changelog_entry(VAR ENTRY PACKAGE VERSION ITEMS MAINTAINER RELEASE)   a changelog's entry
 #   package(FORMAT FILE MACHINE STATIC MISSING)     at configure: CPack's settings, its installs
-#   staged(STAGING), pack(BUILT FORMAT), lint(VAR), sign(PATH FOLDER RPMSIGN GPG KEYS TIME)
-#                                                   under cpack
+#   staged(STAGING), pack(BUILT FORMAT), lint(VAR), sign(PATH FOLDER RPMSIGN GPG KEYS TIME),
+#   unusable_path(VAR)                              under cpack
 #   repository_setup(NAME TEXT URL), repository_package(FILES SIGNATURES MACHINE FILE),
 #   repository_index(FILES SIGNATURES MACHINES), repository_keys(FILES VERSION)
 #                                                   its repository's files (repository-layout)

@@ -3,7 +3,8 @@
 
 # The .rpm and the repository of dnf and zypper: RPM's module (formats.txt), loaded by
 # targets.cmake in whichever process reads the formats. fn_rpm_package runs at configure
-# (packaging.cmake), fn_rpm_lint and fn_rpm_sign under cpack (cpack/record.cmake), the
+# (packaging.cmake), fn_rpm_unusable_path under cpack (cpack/components.cmake), fn_rpm_lint and
+# fn_rpm_sign under cpack (cpack/record.cmake), the
 # repository's functions at the release's configure (repository-layout.cmake) and under cmake -P
 # (scripts/make-repositories.cmake); the version's spelling and the changelog's entries wherever
 # they are asked for.
@@ -120,6 +121,13 @@ addFilter("position-independent-executable-suggested /usr/bin/fn")
     install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ${format}
             EXCLUDE_FROM_ALL)
     fn_package_documents(${format})
+endfunction()
+
+# fn_rpm_unusable_path(VAR): the characters of a package folder's path that rpmbuild cannot take
+# (under cpack, cpack/components.cmake): any the shell reads.
+function(fn_rpm_unusable_path var)
+    include(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../paths.cmake)
+    set(${var} "${fn_unsafe_for_shell}" PARENT_SCOPE)
 endfunction()
 
 # fn_rpm_lint(VAR): the file of rpmlint's filters for this build's .rpm (under cpack).
