@@ -16,7 +16,7 @@ if(NOT FN_TARGET IN_LIST fn_targets)
     list(JOIN fn_targets " " triplets)
     message(FATAL_ERROR "FN_TARGET is '${FN_TARGET}'; set it to one of: ${triplets}")
 endif()
-set(FN_KIND ${fn_target_${FN_TARGET}_kind}) # read by everything that differs by C library
+set(FN_LIBC ${fn_target_${FN_TARGET}_kind}) # read by everything that differs by C library
 set(runner ${fn_target_${FN_TARGET}_runner})
 
 # The table says how the target is linked, and the cache tells it: a -DFN_LINK that says
@@ -34,12 +34,12 @@ set(FN_TABLE_LINK ${link} CACHE INTERNAL "FN_LINK as the table last gave it")
 string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR ${FN_TARGET})
 set(CMAKE_CXX_COMPILER ${fn_target_${FN_TARGET}_compiler})
 set(flags ${fn_target_${FN_TARGET}_flags})
-if(FN_KIND STREQUAL "mingw")
+if(FN_LIBC STREQUAL "mingw")
     set(CMAKE_SYSTEM_NAME Windows)
     set(CMAKE_RC_COMPILER ${FN_TARGET}-windres)
     set(CMAKE_FIND_ROOT_PATH /usr/${FN_TARGET})
     set(CMAKE_EXE_LINKER_FLAGS_INIT -static) # no MinGW runtime DLLs to find at run time
-elseif(FN_KIND STREQUAL "wasi")
+elseif(FN_LIBC STREQUAL "wasi")
     # A WASI command module, with Clang's WebAssembly toolchain and Debian's wasi-libc; CMake
     # 3.25 knows no WASI system. printf without floating-point conversions, which fn never
     # asks for, makes the module a third smaller.
@@ -49,7 +49,7 @@ elseif(FN_KIND STREQUAL "wasi")
     set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib++ -Wl,--strip-all")
     set(CMAKE_CXX_STANDARD_LIBRARIES_INIT -lc-printscan-no-floating-point)
     set(CMAKE_EXECUTABLE_SUFFIX_CXX .wasm)
-elseif(FN_KIND STREQUAL "musl")
+elseif(FN_LIBC STREQUAL "musl")
     # Debian's compiler for the machine, with the headers and libraries of musl, built here, in
     # place of glibc's, and the flags of the table that musl's ABI there needs. Its C++ headers
     # are made for glibc and musl has no C++ library: the program uses the C headers alone.
@@ -96,7 +96,7 @@ if(NOT FN_EMULATOR_${emulator})
 endif()
 list(TRANSFORM runner REPLACE "^packaging/" "${CMAKE_CURRENT_LIST_DIR}/../packaging/")
 set(CMAKE_CROSSCOMPILING_EMULATOR ${FN_EMULATOR_${emulator}} ${runner})
-if(FN_KIND STREQUAL "mingw")
+if(FN_LIBC STREQUAL "mingw")
     # Wine runs in a prefix of the build's own, quietly and without offering Mono or Gecko.
     find_program(FN_ENV env)
     list(PREPEND CMAKE_CROSSCOMPILING_EMULATOR ${FN_ENV} WINEPREFIX=${CMAKE_BINARY_DIR}/wine

@@ -11,7 +11,7 @@
 
 include(targets)
 include(json)
-include(repositories)
+include(repository-layout)
 include(release-files)
 include(signing)
 include(addresses)
@@ -58,7 +58,8 @@ endif()
 set(packers "")
 set(packed_by "")
 foreach(format IN LISTS fn_formats)
-    list(APPEND packers ${fn_format_${format}_tools})
+    fn_format(tools ${format} tools)
+    list(APPEND packers ${tools})
 endforeach()
 foreach(need ${packers} "dpkg-query:dpkg" "git:git" "fakeroot:fakeroot"
              "dpkg-scanpackages:dpkg-dev" "apt-ftparchive:apt-utils" "createrepo_c:createrepo-c"
@@ -200,8 +201,8 @@ foreach(target IN LISTS fn_targets)
     list(APPEND steps dist_${target})
 endforeach()
 
-# The release's own files, the repositories' among them, which cmake/repositories.cmake names and
-# the table's patterns sort.
+# The release's own files, the repositories' among them, which cmake/repository-layout.cmake
+# names and the table's patterns sort.
 fn_repository_files(repository_files repository_signatures ${FN_VERSION} "${signing_keys}")
 fn_release_files(own ${version} "${signing_keys}" FILES ${repository_files}
                  SIGNATURES ${repository_signatures})
@@ -223,8 +224,9 @@ list(JOIN tools "," tools) # one argument
 set(given_oci -DWORK=${packs_dir}/image -DLICENSE=${CPACK_FN_LICENSE}
               -DSOURCE_URL=${FN_SOURCE_URL} "-DDESCRIPTION=${PROJECT_DESCRIPTION}"
               -DTAR=${fn_dist_tar} -DGZIP=${fn_dist_gzip})
-set(given_repositories -DURL=${FN_REPO_URL} ${sign} -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
-                       "-DCONTACT=${CPACK_PACKAGE_CONTACT}")
+set(given_make-repositories -DURL=${FN_REPO_URL} ${sign}
+                            -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+                            "-DCONTACT=${CPACK_PACKAGE_CONTACT}")
 set(given_sbom -DLICENSE=${CPACK_FN_LICENSE})
 set(given_buildinfo -DTOOLS=${tools})
 set(given_assemble -DDIR=${dist_dir} -DCOMPLETE=${release} ${sign} -DSOURCE=${PROJECT_SOURCE_DIR})

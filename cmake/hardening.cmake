@@ -30,7 +30,7 @@ endfunction()
 
 # Windows: ASLR (with the high-entropy addresses a 64-bit program can have), no execution of
 # data, and no link time in the header, so that the same sources give the same program.
-if(FN_KIND STREQUAL "mingw")
+if(FN_LIBC STREQUAL "mingw")
     fn_link_flags(--dynamicbase --nxcompat --no-insert-timestamp)
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         fn_link_flags(--high-entropy-va)
@@ -77,7 +77,7 @@ endif()
 # there RELRO would only cost a page, and binding at start guards nothing without it (the
 # linker's default, -z relro, is turned off). docs/building.md has the figures.
 fn_link_flags(-z,noexecstack --as-needed)
-if(FN_KIND STREQUAL "musl")
+if(FN_LIBC STREQUAL "musl")
     fn_link_flags(-z,norelro)
 else()
     fn_link_flags(-z,relro -z,now)

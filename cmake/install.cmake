@@ -10,11 +10,11 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-if(FN_KIND MATCHES "^(mingw|wasi)$")
+if(FN_LIBC MATCHES "^(mingw|wasi)$")
     install(TARGETS fn RUNTIME DESTINATION . COMPONENT program)
     install(FILES README.md LICENSE DESTINATION . COMPONENT docs)
     install(DIRECTORY ${fn_notices}/ DESTINATION . COMPONENT docs)
-    if(FN_KIND STREQUAL "wasi") # what runs the module, with Node.js
+    if(FN_LIBC STREQUAL "wasi") # what runs the module, with Node.js
         install(FILES packaging/wasi.mjs DESTINATION . COMPONENT program)
     endif()
     return()

@@ -1,9 +1,24 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Reads formats.txt and targets.txt, the one reader of either.
-# fn_formats lists the formats, and for each, fn_format_<format>_file, _packer, _check, _license
-# hold its columns, _tools (a list) its PROGRAM:PACKAGE pairs and _here (a list) its command.
+# Reads formats.txt and targets.txt, the one reader of either, in whichever process includes it
+# (configure, CPack, CTest, cmake -P), and loads each format's module (cmake/formats/).
+# fn_formats lists the formats; fn_format(VAR FORMAT COLUMN) gives one column of a format's row:
+# file, packer, check, license or module, tools (a list of PROGRAM:PACKAGE) or native (a list:
+# the command that prints this machine's name in that format, "-" for none).
+# fn_format_hook(VAR FORMAT HOOK): VAR is the function fn_<module>_<HOOK> of the format's module,
+# empty where the module has none, to be called with cmake_language(CALL). A module gives:
+#   version(VAR VERSION), version_characters(VAR)   the version as it spells it, what it holds
+#   version_order(VAR A B)                          -1, 0 or 1 as its tool orders two versions
+#   changelog_entry(VAR ENTRY PACKAGE VERSION ITEMS MAINTAINER RELEASE)   a changelog's entry
+#   package(FORMAT FILE MACHINE STATIC MISSING)     at configure: CPack's settings, its installs
+#   staged(STAGING), pack(BUILT FORMAT), lint(VAR), sign(PATH FOLDER RPMSIGN GPG KEYS TIME),
+#   unusable_path(VAR)                              under cpack
+#   repository_setup(NAME TEXT URL), repository_package(FILES SIGNATURES MACHINE FILE),
+#   repository_index(FILES SIGNATURES MACHINES), repository_keys(FILES VERSION)
+#                                                   its repository's files (repository-layout)
+#   repository_make(MANIFEST PACKS EPOCH SIGNED CONTACT LICENSE)   makes it, under cmake -P
+# each where it has one; each module's file says what its functions take and give.
 # fn_targets lists the triplets, and for each, fn_target_<triplet>_kind, _compiler, _link,
 # _image, one _<format> for each format, _packages (a list) and _runner (a list) hold its
 # columns, and _flags (a list) the flags that follow the compiler's name in its column.
@@ -26,19 +41,38 @@ function(fn_table_rows var table columns)
     set(${var} "${checked}" PARENT_SCOPE)
 endfunction()
 
-fn_table_rows(fn_format_rows formats.txt 7)
+fn_table_rows(fn_format_rows formats.txt 8)
 set(fn_formats "")
 foreach(_fn_row IN LISTS fn_format_rows)
     separate_arguments(_fn_row UNIX_COMMAND "${_fn_row}")
-    list(POP_FRONT _fn_row _fn_format _fn_file _fn_packer _fn_tools _fn_check _fn_license)
+    list(POP_FRONT _fn_row _fn_format _fn_file _fn_packer _fn_tools _fn_check _fn_license
+         _fn_module)
     list(APPEND fn_formats ${_fn_format})
-    foreach(_fn_column file packer check license)
-        set(fn_format_${_fn_format}_${_fn_column} ${_fn_${_fn_column}})
+    string(REPLACE "," ";" _fn_tools ${_fn_tools})
+    list(REMOVE_ITEM _fn_tools -)
+    set(_fn_native ${_fn_row})
+    foreach(_fn_column file packer tools check license module native)
+        set_property(GLOBAL PROPERTY fn_format_${_fn_format}_${_fn_column} "${_fn_${_fn_column}}")
     endforeach()
-    string(REPLACE "," ";" fn_format_${_fn_format}_tools ${_fn_tools})
-    list(REMOVE_ITEM fn_format_${_fn_format}_tools -)
-    set(fn_format_${_fn_format}_here ${_fn_row})
+    include(${CMAKE_CURRENT_LIST_DIR}/formats/${_fn_module}.cmake)
 endforeach()
+
+function(fn_format var format column)
+    list(FIND fn_formats "${format}" known)
+    if(known EQUAL -1)
+        message(FATAL_ERROR "${format} is not a format of formats.txt")
+    endif()
+    get_property(value GLOBAL PROPERTY fn_format_${format}_${column})
+    set(${var} "${value}" PARENT_SCOPE)
+endfunction()
+
+function(fn_format_hook var format hook)
+    fn_format(module ${format} module)
+    set(${var} "" PARENT_SCOPE)
+    if(COMMAND fn_${module}_${hook})
+        set(${var} fn_${module}_${hook} PARENT_SCOPE)
+    endif()
+endfunction()
 
 list(LENGTH fn_formats _fn_format_count)
 math(EXPR _fn_target_columns "7 + ${_fn_format_count}")

@@ -3,8 +3,8 @@
 
 # fn's version and its changelog, from CHANGELOG.md alone: the one reader of it. Its newest entry
 # is the version, for project() and every package, and its date the release's time; the
-# changelogs of the .deb, the .rpm and the Arch package are written from it. Included before
-# project(), and by scripts (cmake -P).
+# packages' changelogs are written from it, each by its format's module. Included before
+# project() at configure, and by scripts (cmake -P) and CTest's.
 #
 # CHANGELOG.md: free text, then one entry per version, newest first, each a heading
 # "## VERSION (YYYY-MM-DD)" and bullet lines "- ...", continued on lines indented by two spaces.
@@ -16,20 +16,23 @@
 #   fn_version_number   its release, as project() takes it: 1.1.0
 #   fn_version_epoch    its date, as seconds since 1970 at 00:00 UTC: the release's time
 #   fn_changelog_count  the number of entries; entry I (0, the newest, to count - 1) has
-#                       fn_changelog_I_version, _date (YYYY-MM-DD), _epoch and _text, its lines
-#                       "- item" and "  continued", each ended by a line feed.
+#                       fn_changelog_I_version, _date (YYYY-MM-DD), _weekday and _month (their
+#                       English names, Tue and Dec), _epoch and _text, its lines "- item" and
+#                       "  continued", each ended by a line feed.
 #
 # fn_version_for(VAR FORMAT [VERSION]): VERSION (FN_VERSION by default) as FORMAT spells it, so
-# that a pre-release sorts before its release there and fits its names: a row of formats.txt, or
-# oci (the image's tag) or source (the release's own files).
+# that a pre-release sorts before its release there and fits its names: a row of formats.txt,
+# whose module spells it (fn_<module>_version), or oci (the image's tag) or source (the
+# release's own files).
 #
 # fn_changelog_live(): stops unless the newest entry is dated today or earlier, by the clock
 # (not SOURCE_DATE_EPOCH): the release is dated so, and apt takes no repository dated later than
 # its clock ("Not live until"). The release's configure calls it.
 #
-# fn_changelog_file(FORMAT FILE MAINTAINER RELEASE): FILE is the changelog of a package of FORMAT
-# (deb, rpm or pacman), every entry with its version as FORMAT spells it; MAINTAINER is
-# "Name <address>", RELEASE the package's release. FILE is left as it is when already so.
+# fn_changelog_file(FORMAT FILE MAINTAINER RELEASE): FILE is the changelog of a package of
+# FORMAT, every entry written by its module (fn_<module>_changelog_entry) with its version as
+# FORMAT spells it, a blank line between entries; MAINTAINER is "Name <address>", RELEASE the
+# package's release. FILE is left as it is when already so.
 
 include_guard(GLOBAL)
 
@@ -45,18 +48,16 @@ function(fn_version_for var format)
     if(NOT version)
         set(version "${FN_VERSION}")
     endif()
-    if(format MATCHES "^(deb|rpm)$")
-        # dpkg and rpm (since 4.10) sort "~" before anything, even the end: 1.1.0~rc1 < 1.1.0
-    elseif(format STREQUAL "pacman")
-        # vercmp takes "~" for a separator, as it does ".", and so 1.1.0~rc1 > 1.1.0; a letter
-        # after the release's last number sorts before its end: 1.1.0rc1 < 1.1.0
-        string(REPLACE "~" "" version "${version}")
-    elseif(format MATCHES "^(tarball|zip|oci|source)$")
+    if(format MATCHES "^(oci|source)$")
         # a file's name and an image's tag ([A-Za-z0-9_.-]), which nothing sorts
         string(REPLACE "~" "-" version "${version}")
     else()
-        message(FATAL_ERROR "No spelling of fn's version for ${format}: cmake/version.cmake "
-                            "says how each format spells a pre-release")
+        fn_format_hook(spell ${format} version)
+        if(NOT spell)
+            message(FATAL_ERROR "No spelling of fn's version for ${format}: its module says how "
+                                "it spells a pre-release (fn_<module>_version)")
+        endif()
+        cmake_language(CALL ${spell} version "${version}")
     endif()
     set(${var} "${version}" PARENT_SCOPE)
 endfunction()
@@ -117,7 +118,6 @@ function(fn_changelog_heading number text)
     endif()
     set(version "${CMAKE_MATCH_1}")
     set(date "${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}")
-    set(day_digits "${CMAKE_MATCH_4}")
     # without leading zeros, which math() would take for octal
     math(EXPR year "1${CMAKE_MATCH_2} - 10000")
     math(EXPR month "1${CMAKE_MATCH_3} - 100")
@@ -151,9 +151,8 @@ function(fn_changelog_heading number text)
     set(${prefix}_date "${date}" PARENT_SCOPE)
     set(${prefix}_epoch ${epoch} PARENT_SCOPE)
     set(${prefix}_line ${number} PARENT_SCOPE)
-    set(${prefix}_deb_date "${weekday}, ${day_digits} ${month_name} ${year} 00:00:00 +0000"
-        PARENT_SCOPE)
-    set(${prefix}_rpm_date "${weekday} ${month_name} ${day_digits} ${year}" PARENT_SCOPE)
+    set(${prefix}_weekday "${weekday}" PARENT_SCOPE)
+    set(${prefix}_month "${month_name}" PARENT_SCOPE)
 endfunction()
 set(fn_weekdays Sun Mon Tue Wed Thu Fri Sat)
 set(fn_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
@@ -244,38 +243,25 @@ function(fn_changelog_live)
 endfunction()
 
 function(fn_changelog_file format file maintainer release)
-    if(NOT format MATCHES "^(deb|rpm|pacman)$")
-        message(FATAL_ERROR "No changelog for ${format}: deb, rpm or pacman")
+    fn_format_hook(entry_of ${format} changelog_entry)
+    if(NOT entry_of)
+        message(FATAL_ERROR "No changelog for ${format}: its module writes none")
     endif()
     set(text "")
     math(EXPR last "${fn_changelog_count} - 1")
     foreach(i RANGE ${last})
         fn_version_for(version ${format} "${fn_changelog_${i}_version}")
         if(i GREATER 0)
-            string(APPEND text "\n") # a blank line between entries, in all three
+            string(APPEND text "\n")
         endif()
-        # every line after a line feed, the first too, for the replacements
-        set(items "\n${fn_changelog_${i}_text}")
-        if(format STREQUAL "deb")
-            # Debian's policy: "  * item", continued four spaces in, then the maintainer's trailer
-            string(REPLACE "\n  " "\n    " items "${items}")
-            string(REPLACE "\n- " "\n  * " items "${items}")
-            string(SUBSTRING "${items}" 1 -1 items)
-            string(APPEND text "fn (${version}) unstable; urgency=medium\n\n${items}\n"
-                               " -- ${maintainer}  ${fn_changelog_${i}_deb_date}\n")
-        elseif(format STREQUAL "rpm")
-            # "* date maintainer - version-release", then its lines; "%" would start a macro
-            string(REPLACE "%" "%%" items "${items}")
-            string(SUBSTRING "${items}" 1 -1 items)
-            string(APPEND text "* ${fn_changelog_${i}_rpm_date} ${maintainer} - "
-                               "${version}-${release}\n${items}")
-        else()
-            # pacman -Qc shows it as it is
-            string(SUBSTRING "${items}" 1 -1 items)
-            string(APPEND text "${version} (${fn_changelog_${i}_date})\n${items}")
-        endif()
+        cmake_language(CALL ${entry_of} entry ${i} fn "${version}" "${fn_changelog_${i}_text}"
+                       "${maintainer}" "${release}")
+        string(APPEND text "${entry}")
     endforeach()
     file(WRITE ${file}.new "${text}")
     file(COPY_FILE ${file}.new ${file} ONLY_IF_DIFFERENT)
     file(REMOVE ${file}.new)
 endfunction()
+
+# The formats' modules, which spell the version and write the changelogs.
+include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)

@@ -35,9 +35,10 @@ function(fn_skipped_test name tool)
 endfunction()
 
 function(fn_package_test name file format target record work)
+    fn_format(check ${format} check)
     fn_skippable_test(${name} ${CMAKE_COMMAND} -DPACKAGE=${file}
                       -DARCH=${fn_target_${target}_${format}} -DRECORD=${record} -DWORK=${work}
-                      ${ARGN} -P ${fn_package_tests_dir}/../${fn_format_${format}_check})
+                      ${ARGN} -P ${fn_package_tests_dir}/../${check})
 endfunction()
 
 function(fn_bullseye_test name deb)

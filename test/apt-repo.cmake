@@ -30,7 +30,7 @@
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-root.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/repositories.cmake) # fn_repository_pool
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/repository-layout.cmake) # fn_repository_pool
 
 if(NOT CLIENT MATCHES "^(apt|piuparts)_(.+)$" OR NOT DIST OR NOT WORK OR NOT MANIFEST)
     message(FATAL_ERROR "usage: cmake -DCLIENT=apt_SUITE|piuparts_SUITE -DCASE=... -DDIST=... "

@@ -1,9 +1,10 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# The changelog's reader (cmake/version.cmake), given each changelog of the table in place of
-# CHANGELOG.md: it refuses a malformed one, naming its line and what is wrong; of the others it
-# takes the newest entry's version and date, and writes the three packages' changelogs, which
+# Run under cmake -P by a test: the changelog's reader (cmake/version.cmake), given each
+# changelog of the table in place of CHANGELOG.md: it refuses a malformed one, naming its line
+# and what is wrong; of the others it takes the newest entry's version and date, and writes each
+# package's changelog (each format's module writes its entries), of which
 # dpkg-parsechangelog and rpmspec read back entry by entry without a warning, the tree's own
 # 1.0.0 as the .deb has always carried it; as the release reads it, it refuses an entry dated
 # later than today by the clock, whatever SOURCE_DATE_EPOCH says. Skipped, after every other
@@ -16,9 +17,12 @@ if(MODE STREQUAL "write")
     if(LIVE)
         fn_changelog_live() # as the release's configure reads it
     endif()
-    foreach(format deb rpm pacman)
-        fn_changelog_file(${format} "${WORK}/changelog.${format}"
-                          "The fn developers <fn@example.org>" 1)
+    foreach(format IN LISTS fn_formats)
+        fn_format_hook(entry ${format} changelog_entry)
+        if(entry)
+            fn_changelog_file(${format} "${WORK}/changelog.${format}"
+                              "The fn developers <fn@example.org>" 1)
+        endif()
     endforeach()
     file(WRITE "${WORK}/version" "${FN_VERSION} ${fn_version_number} ${fn_version_epoch}")
     return()

@@ -1,7 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Installs the build, or packs it, and fails unless exactly the expected files come out.
+# Run under cmake -P by a test: installs the build, or packs it, and fails unless exactly the
+# expected files come out.
 #   cmake -DBUILD=... -DWORK=... -DCONFIG=... -DMODE=install -P layout.cmake
 #   cmake -DBUILD=... -DWORK=... -DCONFIG=... -DMODE=package -DNAME=fn -DVERSION=... -DRPM=ON|OFF
 #         -P layout.cmake
@@ -9,7 +10,7 @@
 # What it lays out stays in WORK for the tests that run the program from there.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake) # fn_package_expect, and paths.cmake
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/version.cmake) # fn_version_for: each file's VERSION
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/artifacts.cmake) # fn_packed_files: each file's name
 
 function(expect_tree root)
     fn_glob_escape(glob "${root}")
@@ -29,9 +30,8 @@ set(plain bin/fn share/doc/fn/LICENSE share/doc/fn/README.md share/man/man1/fn.1
 
 if(MODE STREQUAL "release")
     # exactly the manifest's files, each once, of the size and SHA-256 it states, and SHA256SUMS
-    # lists every other one; and for each
-    # target, one file of each format its row of the table names a machine for, and no other
-    include(${CMAKE_CURRENT_LIST_DIR}/../cmake/targets.cmake)
+    # lists every other one; and for each target, the file of each format its row of the table
+    # names a machine for, as fn_packed_files names it, and no other
     file(READ "${MANIFEST}" manifest)
     string(JSON count LENGTH "${manifest}" artifacts)
     math(EXPR last "${count} - 1")
@@ -43,8 +43,9 @@ if(MODE STREQUAL "release")
         list(APPEND described "${file}")
         string(JSON format GET "${manifest}" artifacts ${i} format)
         string(JSON target GET "${manifest}" artifacts ${i} target)
+        set(pair "${format}=${file}")
         if(target)
-            list(APPEND packed "${target}:${format}")
+            list(APPEND packed "${target}:${pair}")
         endif()
         if(NOT format STREQUAL "sums" AND NOT file STREQUAL "SHA256SUMS.asc")
             list(APPEND summed "${file}")
@@ -52,11 +53,9 @@ if(MODE STREQUAL "release")
     endforeach()
     set(named "")
     foreach(target IN LISTS fn_targets)
-        foreach(format IN LISTS fn_formats)
-            if(NOT fn_target_${target}_${format} STREQUAL "-")
-                list(APPEND named "${target}:${format}")
-            endif()
-        endforeach()
+        fn_packed_files(files "${FN_VERSION}" ${target})
+        list(TRANSFORM files PREPEND "${target}:")
+        list(APPEND named ${files})
     endforeach()
     set(lacking ${named})
     list(REMOVE_ITEM lacking ${packed})
@@ -126,17 +125,23 @@ if(MODE STREQUAL "install")
 elseif(MODE STREQUAL "package")
     run(${CMAKE_CPACK_COMMAND} --config "${BUILD}/CPackConfig.cmake" -C "${CONFIG}" -B "${WORK}")
 
-    fn_version_for(version tarball "${VERSION}")
+    fn_version_for(version source "${VERSION}")
     set(tarball "${NAME}-${version}-Linux")
     file(ARCHIVE_EXTRACT INPUT "${WORK}/${tarball}.tar.gz" DESTINATION "${WORK}/tgz")
     list(TRANSFORM plain PREPEND "${tarball}/")
     expect_tree("${WORK}/tgz" ${plain})
 
-    fn_glob_escape(work "${WORK}")
-    fn_version_for(version deb "${VERSION}")
-    file(GLOB deb "${work}/${NAME}_${version}_*.deb")
-    if(NOT deb)
-        message(FATAL_ERROR "cpack made no ${NAME}_${version}_ARCH.deb")
+    # The packages this machine's build makes, as fn_packed_files names them.
+    fn_packed_files(packed "${VERSION}")
+    set(deb "")
+    set(rpm "")
+    foreach(pair IN LISTS packed)
+        string(REGEX REPLACE "=.*" "" format "${pair}")
+        string(REGEX REPLACE "^[^=]*=" "" file "${pair}")
+        set(${format} "${WORK}/${file}")
+    endforeach()
+    if(NOT EXISTS "${deb}")
+        message(FATAL_ERROR "cpack made no .deb [${deb}], as fn_packed_files names it")
     endif()
     run(dpkg-deb -x "${deb}" "${WORK}/deb")
     expect_tree("${WORK}/deb" usr/bin/fn usr/share/doc/fn/README.md.gz
@@ -145,15 +150,13 @@ elseif(MODE STREQUAL "package")
     file(COPY_FILE "${deb}" "${WORK}/fn.deb")
 
     # The .rpm, where the build packs one (rpmbuild is installed): then it must be there.
-    fn_version_for(version rpm "${VERSION}")
-    file(GLOB rpm "${work}/${NAME}-${version}-*.rpm")
-    if(RPM AND NOT rpm)
-        message(FATAL_ERROR "cpack made no ${NAME}-${version}-RELEASE.ARCH.rpm")
+    if(RPM AND NOT EXISTS "${rpm}")
+        message(FATAL_ERROR "cpack made no .rpm [${rpm}], as fn_packed_files names it")
     elseif(RPM)
         file(ARCHIVE_EXTRACT INPUT "${rpm}" DESTINATION "${WORK}/rpm")
         expect_tree("${WORK}/rpm" usr/bin/fn usr/share/doc/fn/README.md
                     usr/share/licenses/fn/LICENSE usr/share/man/man1/fn.1.gz)
-    elseif(rpm)
+    elseif(rpm AND EXISTS "${rpm}")
         message(FATAL_ERROR "cpack made ${rpm}, which the build does not pack")
     endif()
 else()

@@ -1,14 +1,14 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# An older version of fn for the repositories' upgrade tests: the packages (.rpm, .deb and Arch
-# package) of this machine's target's build packed again by cpack, from the same build, with
-# only the version changed, into WORK.
+# Run under cmake -P by a test of the release: an older version of fn for the repositories'
+# upgrade tests, the packages (every format but the archives) of this machine's target's build
+# packed again by cpack, from the same build, with only the version changed, into WORK.
 #   cmake -DTARGET=x86_64-linux-musl -DCPACK_CONFIG=build/cross-TARGET/CPackConfig.cmake
 #         -DOLD=0.9.0 -DWORK=... -P old-release.cmake
 
 cmake_policy(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/artifacts.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/artifacts.cmake) # and the formats
 foreach(var TARGET CPACK_CONFIG OLD WORK)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "old-release.cmake needs -D${var}=")
@@ -23,7 +23,7 @@ file(MAKE_DIRECTORY "${WORK}")
 # Every name and field that holds the version, in each format's spelling of it: the values of
 # CPack's settings, but those that are paths, which may hold anything.
 file(READ "${CPACK_CONFIG}" config)
-foreach(format deb pacman tarball)
+foreach(format IN LISTS fn_formats ITEMS source)
     fn_version_for(spelled ${format})
     fn_version_for(old ${format} ${OLD})
     string(REGEX REPLACE "([.+~])" "\\\\\\1" spelled "${spelled}")
@@ -38,14 +38,25 @@ foreach(part MAJOR MINOR PATCH)
 endforeach()
 file(WRITE "${WORK}/CPackConfig.cmake" "${config}")
 
+# The packages, of every format that has its license among its files: not the archives.
+fn_packed_files(packed ${OLD} ${TARGET})
+set(generators "")
+set(made "")
+foreach(pair IN LISTS packed)
+    string(REGEX REPLACE "=.*" "" format "${pair}")
+    string(REGEX REPLACE "^[^=]*=" "" file "${pair}")
+    fn_format(licenses ${format} license)
+    fn_format(packer ${format} packer)
+    if(NOT licenses STREQUAL "-")
+        list(APPEND made ${file})
+        list(APPEND generators ${packer})
+    endif()
+endforeach()
+list(REMOVE_DUPLICATES generators)
 find_program(CPACK cpack HINTS "${CMAKE_COMMAND}/..")
-execute_process(COMMAND ${CPACK} --config "${WORK}/CPackConfig.cmake" -G "RPM;DEB;External"
+execute_process(COMMAND ${CPACK} --config "${WORK}/CPackConfig.cmake" -G "${generators}"
                         -B "${WORK}"
                 OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
-fn_artifacts(packed ${OLD} ${TARGET})
-list(FILTER packed INCLUDE REGEX "^(deb|rpm|pacman)=")
-list(TRANSFORM packed REPLACE "^[^=]*=" "")
-set(made ${packed})
 foreach(file IN LISTS made)
     if(failed OR NOT EXISTS "${WORK}/${file}")
         message(FATAL_ERROR "cpack did not make ${file}:\n${log}")

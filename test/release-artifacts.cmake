@@ -63,13 +63,15 @@ foreach(artifact IN LISTS artifacts)
         string(JSON fetched GET "${artifact}" programs 0 sources 0 fetched)
         string(REPLACE "FETCHED" "${fetched}" notices "${notices}")
     endif()
+    fn_format(licenses ${format} license)
+    fn_format(check ${format} check)
     release_test(release_runs_${file}
                  ${CMAKE_COMMAND} -DARTIFACT=${dist}/${file}
-                 -DLICENSE=${fn_format_${format}_license} -DRECORD=${record} -DNOTICES=${notices} -DRUNNER=${runner}
+                 -DLICENSE=${licenses} -DRECORD=${record} -DNOTICES=${notices} -DRUNNER=${runner}
                  -DWORK=${work}/${file} -P ${tests}/artifact.cmake)
     set_tests_properties(release_runs_${file} PROPERTIES FIXTURES_SETUP unpacked)
 
-    if(NOT fn_format_${format}_check STREQUAL "-")
+    if(NOT check STREQUAL "-")
         set(keyring "")
         if(signed)
             set(keyring -DKEYRING=${dist}/${keyring_asc})

@@ -140,7 +140,7 @@ fn_skippable_test(release_signatures
                   -DWORK=${work}/signatures -P ${tests}/signatures.cmake)
 
 # The repositories, as their clients take them.
-include(${tests}/repositories.cmake)
+include(${tests}/repository-tests.cmake)
 
 # The tests above fail on a release with a fault: a signature missing, a package unsigned, an
 # index or a package changed (15 s on 15 cores, under 2 minutes on 2).

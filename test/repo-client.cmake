@@ -132,7 +132,7 @@ endfunction()
 # old_package(FORMAT VAR): VAR is fn ${OLD_VERSION}'s package of FORMAT for this machine, in OLD
 # (old-release.cmake), and old_version its version.
 function(old_package format var)
-    fn_artifacts(packed ${OLD_VERSION} ${host})
+    fn_packed_files(packed ${OLD_VERSION} ${host})
     list(FILTER packed INCLUDE REGEX "^${format}=")
     list(TRANSFORM packed REPLACE "^[^=]*=" "")
     if(NOT packed OR NOT EXISTS "${OLD}/${packed}")

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 
 # The cases of the release's repositories, one row each, as their clients meet them: included
-# by repositories.cmake (in the project's configure), which adds a test release_CLIENT_CASE for
+# by repository-tests.cmake (in the project's configure), which adds a test release_CLIENT_CASE for
 # every row, and by each client's script (cmake -P), which takes its row with
 # fn_repository_case(). A row is a test that runs; a script that cannot make its repository or
 # keys fails, naming them.

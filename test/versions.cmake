@@ -1,14 +1,16 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Each package manager orders fn's versions as their changelog does, a pre-release before its
-# release, each spelled as its format spells it (fn_version_for, cmake/version.cmake): dpkg
-# --compare-versions, rpm's own rpm.vercmp and pacman's vercmp are asked of each pair of the table,
-# both ways round, as is the order the changelog's reader checks; and every spelling is one its
-# format takes. Skipped, after every other check, for a tool that is missing.
+# Run under cmake -P by a test: each package manager orders fn's versions as their changelog
+# does, a pre-release before its release, each spelled as its format spells it (fn_version_for,
+# cmake/version.cmake): each format's own tool, as its module asks it (fn_<module>_version_order:
+# dpkg --compare-versions, rpm's own rpm.vercmp, pacman's vercmp), is asked of each pair of the
+# table, both ways round, as is the order the changelog's reader checks; and every spelling is
+# one its format takes. Skipped, after every other check, for a tool that is missing.
 #   cmake -P versions.cmake
 
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/version.cmake)
+cmake_policy(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/version.cmake) # and the formats' modules
 
 # older  newer; "=" between them: the same version
 set(cases
@@ -28,40 +30,6 @@ set(cases
 
 set(problems "")
 set(missing "")
-find_program(DPKG dpkg)
-find_program(RPM rpm)
-find_program(VERCMP vercmp)
-foreach(tool DPKG=dpkg RPM=rpm VERCMP=pacman-package-manager)
-    string(REGEX REPLACE "=.*" "" variable "${tool}")
-    string(REGEX REPLACE ".*=" "" package "${tool}")
-    if(NOT ${variable})
-        string(TOLOWER "${variable}" program)
-        list(APPEND missing "${program} (Debian: ${package})")
-    endif()
-endforeach()
-
-# compare(VAR FORMAT A B): VAR is -1, 0 or 1 as FORMAT's own tool orders A and B.
-function(compare var format a b)
-    if(format STREQUAL "deb")
-        set(order "none")
-        foreach(relation lt=-1 eq=0 gt=1)
-            string(REGEX REPLACE "=.*" "" operator "${relation}")
-            execute_process(COMMAND ${DPKG} --compare-versions "${a}" ${operator} "${b}"
-                            RESULT_VARIABLE failed)
-            if(NOT failed)
-                string(REGEX REPLACE ".*=" "" order "${relation}")
-                break()
-            endif()
-        endforeach()
-    elseif(format STREQUAL "rpm")
-        execute_process(COMMAND ${RPM} --eval "%{lua: print(rpm.vercmp('${a}', '${b}'))}"
-                        OUTPUT_VARIABLE order OUTPUT_STRIP_TRAILING_WHITESPACE)
-    else()
-        execute_process(COMMAND ${VERCMP} "${a}" "${b}" OUTPUT_VARIABLE order
-                        OUTPUT_STRIP_TRAILING_WHITESPACE)
-    endif()
-    set(${var} "${order}" PARENT_SCOPE)
-endfunction()
 
 set(compared 0)
 foreach(case IN LISTS cases)
@@ -80,16 +48,20 @@ foreach(case IN LISTS cases)
     if((expected EQUAL -1 AND NOT (less AND NOT more)) OR (expected EQUAL 0 AND (less OR more)))
         list(APPEND problems "the changelog's reader orders ${older} and ${newer} wrong")
     endif()
-    foreach(pair deb=DPKG rpm=RPM pacman=VERCMP)
-        string(REGEX REPLACE "=.*" "" format "${pair}")
-        string(REGEX REPLACE ".*=" "" tool "${pair}")
-        fn_version_for(a ${format} "${older}")
-        fn_version_for(b ${format} "${newer}")
-        if(NOT ${tool})
+    # and each format whose package manager sorts versions, as its module asks that
+    foreach(format IN LISTS fn_formats)
+        fn_format_hook(order_of ${format} version_order)
+        if(NOT order_of)
             continue()
         endif()
-        compare(forward ${format} "${a}" "${b}")
-        compare(backward ${format} "${b}" "${a}")
+        fn_version_for(a ${format} "${older}")
+        fn_version_for(b ${format} "${newer}")
+        cmake_language(CALL ${order_of} forward "${a}" "${b}")
+        if(forward MATCHES "^needs (.*)")
+            list(APPEND missing "${CMAKE_MATCH_1}")
+            continue()
+        endif()
+        cmake_language(CALL ${order_of} backward "${b}" "${a}")
         math(EXPR reversed "0 - ${expected}")
         if(NOT forward STREQUAL expected OR NOT backward STREQUAL "${reversed}")
             list(APPEND problems "${format}: ${a} against ${b} is [${forward}], and the other "
@@ -98,28 +70,31 @@ foreach(case IN LISTS cases)
         math(EXPR compared "${compared} + 1")
     endforeach()
 endforeach()
+list(REMOVE_DUPLICATES missing)
 
-# What each format lets a version hold: Debian's and RPM's a "~" (RPM no "-"), pacman's no "-",
-# and a file's name or an image's tag (OCI's [A-Za-z0-9_][A-Za-z0-9._-]*) neither "~" nor more.
+# What each format lets a version hold, as its module says, and a file's name or an image's tag
+# (OCI's [A-Za-z0-9_][A-Za-z0-9._-]*) neither "~" nor more. Every format of formats.txt has a
+# spelling and says what it may hold: fn_version_for stops without one.
+set(allowed_oci "^[A-Za-z0-9_][A-Za-z0-9._-]*$")
+set(allowed_source "${allowed_oci}")
+foreach(format IN LISTS fn_formats)
+    fn_format_hook(characters ${format} version_characters)
+    if(NOT characters)
+        list(APPEND problems "${format}'s module does not say what its version may hold "
+                             "(fn_<module>_version_characters)")
+        continue()
+    endif()
+    cmake_language(CALL ${characters} allowed_${format})
+endforeach()
 foreach(case IN LISTS cases)
     separate_arguments(case UNIX_COMMAND "${case}")
     list(GET case 0 version)
-    foreach(pair "deb=^[0-9][A-Za-z0-9.+~]*$" "rpm=^[0-9][A-Za-z0-9.+~]*$"
-                 "pacman=^[0-9][A-Za-z0-9.+]*$" "tarball=^[A-Za-z0-9_][A-Za-z0-9._-]*$"
-                 "zip=^[A-Za-z0-9_][A-Za-z0-9._-]*$" "oci=^[A-Za-z0-9_][A-Za-z0-9._-]*$"
-                 "source=^[A-Za-z0-9_][A-Za-z0-9._-]*$")
-        string(REGEX REPLACE "=.*" "" format "${pair}")
-        string(REGEX REPLACE "^[^=]*=" "" allowed "${pair}")
+    foreach(format IN LISTS fn_formats ITEMS oci source)
         fn_version_for(spelled ${format} "${version}")
-        if(NOT spelled MATCHES "${allowed}")
+        if(DEFINED allowed_${format} AND NOT spelled MATCHES "${allowed_${format}}")
             list(APPEND problems "${format} spells ${version} ${spelled}, which it cannot hold")
         endif()
     endforeach()
-endforeach()
-# A new format of formats.txt has a spelling too: fn_version_for stops without one.
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/targets.cmake)
-foreach(format IN LISTS fn_formats)
-    fn_version_for(spelled ${format} 1.1.0~rc1)
 endforeach()
 
 if(problems)

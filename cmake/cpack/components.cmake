@@ -11,15 +11,20 @@ if(CPACK_GENERATOR STREQUAL "External")
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 endif()
 
-# rpmbuild cannot take a path with a character the shell reads (packaging.cmake), and cpack's
-# other generators glob the files they pack from a path with brackets, "*" or "?" as a pattern:
+# cpack's generators glob the files they pack from a path with brackets, "*" or "?" as a
+# pattern, and a format's packer may refuse more (fn_<module>_unusable_path, as rpmbuild does):
 # such a package folder is reached by a link instead.
 include(${CMAKE_CURRENT_LIST_DIR}/../paths.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../targets.cmake)
 set(unusable "[][*?]")
-if(CPACK_GENERATOR STREQUAL "RPM")
-    set(unusable "${fn_unsafe_for_shell}")
-endif()
-set(ENV{TMPDIR} "${CPACK_FN_TEMP_DIR}") # the one configure judged the .rpm by
+foreach(format IN LISTS fn_formats)
+    fn_format(packer ${format} packer)
+    fn_format_hook(unusable_of ${format} unusable_path)
+    if(packer STREQUAL CPACK_GENERATOR AND unusable_of)
+        cmake_language(CALL ${unusable_of} unusable)
+    endif()
+endforeach()
+set(ENV{TMPDIR} "${CPACK_FN_TEMP_DIR}") # the one configure judged the packages by
 file(MAKE_DIRECTORY "${CPACK_PACKAGE_DIRECTORY}")
 fn_safe_path(reached "${CPACK_PACKAGE_DIRECTORY}" "${unusable}")
 if(reached)

@@ -1,20 +1,21 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# cpack's External generator runs this once: it runs the script of each format that one packs
-# (CPACK_FN_EXTERNAL_FORMATS, from formats.txt), with CPACK_FN_FORMAT naming that format, and
-# reports every file they made. Each takes the staged components "program" and its format's.
+# Run by cpack's External generator, once: each format it packs (the components of
+# CPACK_FN_COMPONENTS_External but the program's, packaging.cmake) is made by its module's
+# fn_<module>_pack(BUILT FORMAT) from the staged components "program" and its own; every file
+# they made is reported.
 
-# pack(FORMAT VAR): VAR lists what FORMAT's script made; what else it sets stays in here.
-function(pack CPACK_FN_FORMAT var)
-    set(CPACK_EXTERNAL_BUILT_PACKAGES "")
-    include(${CPACK_FN_PACKER_${CPACK_FN_FORMAT}})
-    set(${var} ${CPACK_EXTERNAL_BUILT_PACKAGES} PARENT_SCOPE)
-endfunction()
+cmake_policy(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../targets.cmake)
 
 set(built "")
-foreach(format IN LISTS CPACK_FN_EXTERNAL_FORMATS)
-    pack(${format} made)
+foreach(format IN LISTS CPACK_FN_COMPONENTS_External)
+    if(format STREQUAL "program")
+        continue()
+    endif()
+    fn_format_hook(pack ${format} pack)
+    cmake_language(CALL ${pack} made ${format})
     list(APPEND built ${made})
 endforeach()
 set(CPACK_EXTERNAL_BUILT_PACKAGES ${built})

@@ -7,16 +7,18 @@
 # and SHA-256, the image platform an archive gives, and the program in it: how it was linked, what its link took (the build's
 # components.txt) and which notices it carries for that, the source packages the build made
 # (source-packages.txt), the tools that built it (tools.txt), how its suite runs (fn_suite.cmake)
-# and the filters its linter takes.
+# and the filters its linter takes, which its format's module names (fn_<module>_lint). A
+# signed release's package is signed here by its module, where it is signed inside
+# (fn_<module>_sign), with the keys the release gives cpack.
 
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/../signing.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../targets.cmake)
 
 set(build "${CPACK_FN_BUILD}")
 set(program "{}")
 fn_json_set_string(program target "${CPACK_FN_TARGET}")
-fn_json_set_string(program kind "${CPACK_FN_KIND}")
+fn_json_set_string(program kind "${CPACK_FN_LIBC}")
 fn_json_set_string(program link "${CPACK_FN_LINK}")
 
 set(components "[]")
@@ -97,14 +99,10 @@ foreach(path IN LISTS CPACK_PACKAGE_FILES)
     if(NOT format)
         message(FATAL_ERROR "cpack made ${file}, which no format of formats.txt names")
     endif()
-    # A signed release's .rpm is signed inside, as dnf and zypper check it: what is packed is
-    # then the signed file. The unsigned one is kept in unsigned/, for the test that shows that
-    # signing changed nothing else.
-    if(format STREQUAL "rpm" AND CPACK_FN_SIGNING_KEYS)
-        file(MAKE_DIRECTORY "${CPACK_PACKAGE_DIRECTORY}/unsigned")
-        file(COPY_FILE "${path}" "${CPACK_PACKAGE_DIRECTORY}/unsigned/${file}")
-        fn_sign_rpm(${CPACK_FN_RPMSIGN} ${CPACK_FN_GPG} ${CPACK_FN_SIGNING_KEYS}
-                    ${CPACK_FN_SIGNING_TIME} "${path}")
+    fn_format_hook(sign ${format} sign)
+    if(sign AND CPACK_FN_SIGNING_KEYS)
+        cmake_language(CALL ${sign} "${path}" "${CPACK_PACKAGE_DIRECTORY}" ${CPACK_FN_RPMSIGN}
+                       ${CPACK_FN_GPG} ${CPACK_FN_SIGNING_KEYS} ${CPACK_FN_SIGNING_TIME})
     endif()
     set(entry "{}")
     fn_json_set_string(entry file "${file}")
@@ -115,13 +113,16 @@ foreach(path IN LISTS CPACK_PACKAGE_FILES)
     file(SHA256 "${path}" sum)
     fn_json_set_string(entry sha256 "${sum}")
     string(JSON entry SET "${entry}" platform null)
-    if(CPACK_FN_ARCHIVE_${format} AND NOT CPACK_FN_PLATFORM STREQUAL "-")
+    fn_format(licenses ${format} license) # "-": an archive of the plain install
+    if(licenses STREQUAL "-" AND NOT CPACK_FN_PLATFORM STREQUAL "-")
         fn_json_set_string(entry platform "${CPACK_FN_PLATFORM}")
     endif()
     set(entry_program "${program}")
     string(JSON entry_program SET "${entry_program}" lint null)
-    if(DEFINED CPACK_FN_LINT_${format})
-        fn_json_set_string(entry_program lint "${CPACK_FN_LINT_${format}}")
+    fn_format_hook(lint_of ${format} lint)
+    if(lint_of)
+        cmake_language(CALL ${lint_of} lint)
+        fn_json_set_string(entry_program lint "${lint}")
     endif()
     string(JSON entry SET "${entry}" programs "[${entry_program}]")
     file(WRITE "${CPACK_PACKAGE_DIRECTORY}/${file}.json" "${entry}\n")

@@ -3,6 +3,7 @@
 
 # Run by cpack on each package's staged files before it packs them: the folders that the install
 # made take the package's modes, since mkdir left them as the builder's umask allowed.
+cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../paths.cmake)
 fn_glob_escape(staging "${CPACK_TEMPORARY_DIRECTORY}")
 file(GLOB_RECURSE staged LIST_DIRECTORIES true "${staging}/*")
@@ -12,13 +13,13 @@ foreach(path IN LISTS staged)
     endif()
 endforeach()
 
-# dpkg-shlibdeps, run by cpack in the folder it packs (one a package: for fn, all components in
-# one), reads debian/shlibs.local there before any package's shlibs; cpack removes that folder
-# before it packs.
-if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_FN_SHLIBS_LOCAL)
-    file(GLOB packages LIST_DIRECTORIES true "${staging}/*")
-    foreach(package IN LISTS packages)
-        file(MAKE_DIRECTORY "${package}/debian")
-        file(COPY_FILE "${CPACK_FN_SHLIBS_LOCAL}" "${package}/debian/shlibs.local")
-    endforeach()
-endif()
+# What a format's module does to the staged files before they are packed (fn_<module>_staged),
+# for each format that this generator packs.
+include(${CMAKE_CURRENT_LIST_DIR}/../targets.cmake)
+foreach(format IN LISTS fn_formats)
+    fn_format(packer ${format} packer)
+    fn_format_hook(staged ${format} staged)
+    if(packer STREQUAL CPACK_GENERATOR AND staged)
+        cmake_language(CALL ${staged} "${staging}")
+    endif()
+endforeach()

@@ -1,9 +1,10 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# The release's repositories, each with its real clients in roots of their own: included by
-# release.cmake, which sets tests, work, dist_dir, manifest and version. Each case's keys are
-# made in a GnuPG home of its own (with-gnupg.sh).
+# Run at configure, when CTest's tests are added: the tests of the release's repositories, each
+# with its real clients in roots of their own. Included by release.cmake, which sets tests,
+# work, dist_dir, manifest and version. Each case's keys are made in a GnuPG home of its own
+# (with-gnupg.sh).
 
 # ---- The older version that the upgrade cases start from ----------------------------------
 # fn 0.9.0 packed again from the build for this machine (.rpm, .deb, Arch package), into

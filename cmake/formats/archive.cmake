@@ -1,0 +1,32 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# The archives of the plain install, the tarball and Windows' zip: their module (formats.txt),
+# loaded by targets.cmake in whichever process reads the formats. fn_archive_package runs at
+# configure (packaging.cmake); fn_archive_version wherever a name is spelled.
+
+# fn_archive_version(VAR VERSION): a file's name, which nothing sorts: [A-Za-z0-9_.-].
+function(fn_archive_version var version)
+    string(REPLACE "~" "-" version "${version}")
+    set(${var} "${version}" PARENT_SCOPE)
+endfunction()
+
+# fn_archive_version_characters(VAR): what a file's name may hold of a version.
+function(fn_archive_version_characters var)
+    set(${var} "^[A-Za-z0-9_][A-Za-z0-9._-]*$" PARENT_SCOPE)
+endfunction()
+
+# fn_archive_package(FORMAT FILE MACHINE MISSING): CPack's own archive of the install, named FILE.
+# cpack adds the generator's ending to the name it is given, as the format's pattern has it.
+function(fn_archive_package format file machine missing)
+    fn_format(packer ${format} packer)
+    fn_format(pattern ${format} file)
+    string(REGEX REPLACE "^.*{machine}" "" ending "${pattern}")
+    string(LENGTH "${file}" length)
+    string(LENGTH "${ending}" ending)
+    math(EXPR length "${length} - ${ending}")
+    string(SUBSTRING "${file}" 0 ${length} name)
+    set(CPACK_GENERATOR ${packer} PARENT_SCOPE)
+    set(CPACK_PACKAGE_FILE_NAME ${name} PARENT_SCOPE)
+    set(${missing} "" PARENT_SCOPE)
+endfunction()

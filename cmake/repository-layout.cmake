@@ -1,0 +1,80 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+# The release's package repositories, what every format's shares: the files users install once
+# to use them and every file the repositories hold, named here alone (each format's own by its
+# module, fn_<module>_repository_*), for the release's configure (dist.cmake) to list and
+# scripts/make-repositories.cmake (cmake -P, at build) to make; the tests include it too.
+
+include(${CMAKE_CURRENT_LIST_DIR}/artifacts.cmake)
+
+# fn_repository_files(FILES SIGNATURES VERSION SIGNED): every file of the repositories, and of
+# those the signatures that SIGNED (a boolean) asks for, for the packages of VERSION (as the
+# changelog writes it) that the target table names: what users install once, each format's
+# packages in the order of the targets, each format's indexes, and the keys.
+function(fn_repository_files files_var signatures_var version signed)
+    set(files "")
+    set(signatures "")
+    foreach(format IN LISTS fn_formats)
+        fn_format_hook(setup ${format} repository_setup)
+        if(setup)
+            cmake_language(CALL ${setup} name text "")
+            list(APPEND files ${name})
+        endif()
+        set(machines_${format} "")
+    endforeach()
+    foreach(target IN LISTS fn_targets)
+        fn_packed_files(packed "${version}" ${target})
+        foreach(entry IN LISTS packed)
+            string(REGEX REPLACE "=.*" "" format "${entry}")
+            string(REGEX REPLACE "^[^=]*=" "" file "${entry}")
+            fn_format_hook(package ${format} repository_package)
+            if(package)
+                cmake_language(CALL ${package} more sigs ${fn_target_${target}_${format}} ${file})
+                list(APPEND files ${more})
+                list(APPEND signatures ${sigs})
+                list(APPEND machines_${format} ${fn_target_${target}_${format}})
+            endif()
+        endforeach()
+    endforeach()
+    foreach(format IN LISTS fn_formats)
+        fn_format_hook(index ${format} repository_index)
+        if(index)
+            cmake_language(CALL ${index} more sigs "${machines_${format}}")
+            list(APPEND files ${more})
+            list(APPEND signatures ${sigs})
+        endif()
+    endforeach()
+    if(signed)
+        list(APPEND files fn-archive-keyring.pgp fn-archive-keyring.asc)
+        foreach(format IN LISTS fn_formats)
+            fn_format_hook(keys ${format} repository_keys)
+            if(keys)
+                cmake_language(CALL ${keys} more "${version}")
+                list(APPEND files ${more})
+            endif()
+        endforeach()
+    else()
+        set(signatures "")
+    endif()
+    set(${files_var} "${files}" PARENT_SCOPE)
+    set(${signatures_var} "${signatures}" PARENT_SCOPE)
+endfunction()
+
+# fn_repository_run(PACKS COMMAND...): runs it in PACKS, stopping with its output when it fails.
+function(fn_repository_run packs)
+    execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${packs}" RESULT_VARIABLE failed
+                    OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(failed)
+        list(JOIN ARGN " " command)
+        message(FATAL_ERROR "${command} failed:\n${out}")
+    endif()
+endfunction()
+
+# fn_repository_place(PACKS FILE TO EPOCH): FILE of PACKS copied to TO, dated EPOCH.
+function(fn_repository_place packs file to epoch)
+    get_filename_component(dir "${packs}/${to}" DIRECTORY)
+    file(MAKE_DIRECTORY "${dir}")
+    file(COPY_FILE "${packs}/${file}" "${packs}/${to}")
+    fn_repository_run("${packs}" touch -h -d @${epoch} "${to}")
+endfunction()
