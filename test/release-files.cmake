@@ -124,7 +124,7 @@ execute_process(COMMAND ${CMAKE_COMMAND}
                         -DFILES=fn.sources,fn.repo,apt/dists/stable/Release,fn-archive-keyring.asc
                         -DSIGNATURES=apt/dists/stable/InRelease -P ${CMAKE_CURRENT_LIST_FILE}
                 OUTPUT_VARIABLE out ERROR_VARIABLE out)
-foreach(expected "^writers: oci source repositories sbom buildinfo assemble\n"
+foreach(expected "^writers: oci source make-repositories sbom buildinfo assemble\n"
                  "\nsource fn-1[.]2[.]3[.]tar[.]gz \\[sbom,buildinfo\\]\nsignature fn-1[.]2[.]3[.]tar[.]gz[.]asc \\[\\]\n"
                  "\nsums SHA256SUMS \\[\\]\nsignature SHA256SUMS[.]asc \\[\\]\n"
                  "\nkeyring fn-archive-keyring[.]asc \\[sbom,buildinfo\\]\n"
