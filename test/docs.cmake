@@ -9,23 +9,9 @@
 
 cmake_policy(VERSION 3.25)
 
-# The text is read with ; [ ] made other characters, so that a line is one list element; paths
-# are only ever compared and tested as strings, never made into patterns.
-string(ASCII 1 semi)
-string(ASCII 2 open)
-string(ASCII 3 close)
-function(encode var)
-    string(REPLACE ";" "${semi}" text "${${var}}")
-    string(REPLACE "[" "${open}" text "${text}")
-    string(REPLACE "]" "${close}" text "${text}")
-    set(${var} "${text}" PARENT_SCOPE)
-endfunction()
-function(decode var)
-    string(REPLACE "${semi}" ";" text "${${var}}")
-    string(REPLACE "${open}" "[" text "${text}")
-    string(REPLACE "${close}" "]" text "${text}")
-    set(${var} "${text}" PARENT_SCOPE)
-endfunction()
+# The text is read a line per element (lines.cmake); paths are only ever compared and tested as
+# strings, never made into patterns.
+include(${CMAKE_CURRENT_LIST_DIR}/lines.cmake)
 
 set(problems "")
 function(problem doc line what)

@@ -261,16 +261,8 @@ function(fact var name)
 endfunction()
 
 # The table's rows, each with its text as a regular expression whose first group is the figure;
-# the text, as each line below, is read with ; [ ] made other characters.
-string(ASCII 1 semi)
-string(ASCII 2 open)
-string(ASCII 3 close)
-function(encode var)
-    string(REPLACE ";" "${semi}" text "${${var}}")
-    string(REPLACE "[" "${open}" text "${text}")
-    string(REPLACE "]" "${close}" text "${text}")
-    set(${var} "${text}" PARENT_SCOPE)
-endfunction()
+# the text, as each line below, is read a line per element (lines.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/lines.cmake)
 function(literal var text)
     string(REGEX REPLACE "([][.*+?^$()|\\])" "\\\\\\1" text "${text}")
     string(REPLACE "@any@" "[0-9.–]+" text "${text}") # no group: the figure is the first
@@ -467,9 +459,7 @@ endforeach()
 
 if(problems)
     list(JOIN problems "\n  " problems)
-    string(REPLACE "${semi}" ";" problems "${problems}")
-    string(REPLACE "${open}" "[" problems "${problems}")
-    string(REPLACE "${close}" "]" problems "${problems}")
+    decode(problems)
     message(FATAL_ERROR "The documents state figures that are not so:\n  ${problems}")
 endif()
 if(release)
