@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 
 # The release's apt repository as users of Debian 11 (bullseye) and 13 (trixie) meet it: apt in
-# a copy of a minimal root of SUITE (debian-root.cmake), run as root in a chroot without the
-# network, the repository copied into the root and named by file:///srv/fn/apt; or piuparts'
-# install, upgrade and purge test there. CLIENT (apt_SUITE or piuparts_SUITE) and CASE are a row
-# of repository-cases.cmake, whose repository and keys are made here:
+# a minimal root of SUITE unpacked into WORK from the tarball that debian-root.cmake keeps in
+# the user's cache, run as root in a chroot without the network, the repository copied into the
+# root and named by file:///srv/fn/apt; or piuparts' install, upgrade and purge test, from the
+# tarball itself. CLIENT (apt_SUITE or piuparts_SUITE) and CASE are a row of
+# repository-cases.cmake, whose repository and keys are made here:
 #   install (release, release)      the key and fn.sources put where the README says, apt-get
 #                                   update, apt-get install fn fn-archive-keyring, fn writes
 #                                   fn(), and apt-get purge leaves none of their files
@@ -13,19 +14,20 @@
 #   release, old-keyring            fn-archive-keyring 0.9.0 with only the first key, then
 #                                   apt-get upgrade brings the release's keyring with all
 #   old-then-release                fn 0.9.0 (OLD, from old-release.cmake), served from a
-#                                   repository the test signs with a key of its own, then the
-#                                   release uploaded in its place: apt-get upgrade brings it
+#                                   repository that apt-ftparchive indexes and the test signs
+#                                   with a key of its own, then the release uploaded in its
+#                                   place: apt-get upgrade brings it
 #   old-alone, release+old          a key of the test's own trusted beside the release's, which
 #                                   signs alone: installed; then the keyring as published in
 #                                   its place, and the lists gone: refused
 #   other, expired, old-alone,      refused: apt-get update fails (with --error-on=any) where
 #   signed-index-*, index-*,        the index itself is not as signed, apt-get install for all,
 #   package-*                       installing nothing
+# CTest runs it, through with-gnupg.sh (FN_TEST_GNUPGHOME, the home of the test's own keys):
 #   cmake -DCLIENT=apt_SUITE|piuparts_SUITE -DCASE=... -DDIST=build/dist -DMANIFEST=release.json
-#         -DWORK=... -DOLD=... -DOLD_VERSION=0.9.0 [-DROOTS=...] -P apt-repo.cmake
-# with FN_TEST_GNUPGHOME from with-gnupg.sh, the home of the test's own keys. ROOTS is the folder
-# the roots are kept in (the checkout's build/). Skipped without root, debootstrap or Debian's
-# archive, or where the manifest says the release is unsigned.
+#         -DWORK=... -DOLD=... -DOLD_VERSION=0.9.0 [-DMIRROR=...] -P apt-repo.cmake
+# Skipped without root, or where the root is missing and cannot be made (no mmdebstrap, or
+# Debian's archive out of reach), or where the manifest says the release is unsigned.
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
@@ -43,7 +45,7 @@ fn_repository_case(${CLIENT} ${CASE})
 fn_package_tool(chroot coreutils)
 fn_package_tool(unshare util-linux)
 fn_package_tool(dpkg-deb dpkg)
-fn_package_tool(debootstrap debootstrap)
+fn_package_tool(apt-ftparchive apt-utils)
 if(CLIENT MATCHES "^piuparts_")
     fn_package_tool(piuparts piuparts)
 endif()
@@ -54,15 +56,18 @@ release_keys(deb apt/dists/stable/InRelease)
 set(keys_held ${keys})
 set(keys ${signers}) # in the keyring's order: the first is the one being retired
 list(LENGTH keys count)
+set(arch ${machine}) # the root's, which mmdebstrap made for this machine
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-set(folder "")
-if(ROOTS)
-    set(folder "${ROOTS}/debian-${SUITE}")
+set(root "")
+set(tarball "")
+if(CLIENT MATCHES "^piuparts_")
+    fn_debian_root(${SUITE} tarball)
+else()
+    fn_debian_root(${SUITE} root UNPACK "${WORK}/root")
 endif()
-fn_debian_root(${SUITE} "${folder}" root COPY "${WORK}/root")
-if(NOT root)
+if(NOT root AND NOT tarball)
     message("skipped: ${fn_debian_root_skipped}")
     return()
 endif()
@@ -91,17 +96,17 @@ endfunction()
 
 # Only the test's repositories are sources; a failed update exits 0 where earlier lists are good,
 # unless told otherwise (apt 2.1.16 and later).
-file(WRITE "${root}/etc/apt/sources.list" "")
-file(GLOB debian_sources "${root}/etc/apt/sources.list.d/*")
-if(debian_sources)
-    file(REMOVE ${debian_sources})
-endif()
-must(dpkg --print-architecture)
-string(STRIP "${out}" arch)
-in_root(out apt-get update --error-on=any)
-set(update apt-get update)
-if(NOT out_failed)
-    list(APPEND update --error-on=any)
+if(NOT CLIENT MATCHES "^piuparts_")
+    file(WRITE "${root}/etc/apt/sources.list" "")
+    file(GLOB debian_sources "${root}/etc/apt/sources.list.d/*")
+    if(debian_sources)
+        file(REMOVE ${debian_sources})
+    endif()
+    in_root(out apt-get update --error-on=any)
+    set(update apt-get update)
+    if(NOT out_failed)
+        list(APPEND update --error-on=any)
+    endif()
 endif()
 # The conffile fn.sources the test points at its copy would otherwise stop dpkg for a question.
 set(apt_get apt-get -y -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold)
@@ -210,31 +215,34 @@ macro(repack var deb new_version)
         message(FATAL_ERROR "dpkg-deb cannot pack ${name}")
     endif()
 endmacro()
-# old_repository(FOLDER FPR DEB...): FOLDER is a repository of the DEBs, signed by FPR.
+# old_repository(FOLDER FPR DEB...): FOLDER is a repository of the DEBs in the release's layout,
+# its index and Release written by apt-ftparchive, as the release's Release is, and signed by
+# FPR.
 function(old_repository folder fpr)
-    set(packages "")
     foreach(deb IN LISTS ARGN)
         get_filename_component(name "${deb}" NAME)
         string(REGEX MATCH "^[^_]+" package "${name}")
         string(SUBSTRING ${package} 0 1 initial)
-        set(path pool/main/${initial}/${package}/${name})
         file(MAKE_DIRECTORY "${folder}/pool/main/${initial}/${package}")
-        file(COPY_FILE "${deb}" "${folder}/${path}" ONLY_IF_DIFFERENT)
-        execute_process(COMMAND ${fn_tool_dpkg-deb} -f "${deb}" OUTPUT_VARIABLE fields
-                        OUTPUT_STRIP_TRAILING_WHITESPACE)
-        file(SIZE "${deb}" size)
-        file(SHA256 "${deb}" sha256)
-        string(APPEND packages "${fields}\nFilename: ${path}\nSize: ${size}\nSHA256: ${sha256}\n\n")
+        file(COPY_FILE "${deb}" "${folder}/pool/main/${initial}/${package}/${name}")
     endforeach()
-    set(index main/binary-${arch}/Packages)
+    # ftparchive(FILE ARGUMENT...): FILE, in FOLDER, is what apt-ftparchive writes there.
+    function(ftparchive file)
+        execute_process(COMMAND ${fn_tool_apt-ftparchive} ${ARGN} WORKING_DIRECTORY "${folder}"
+                        OUTPUT_FILE "${folder}/${file}" ERROR_VARIABLE out RESULT_VARIABLE failed)
+        if(failed)
+            fail("apt-ftparchive ${ARGN} failed in ${folder}:\n${out}")
+        endif()
+    endfunction()
     file(MAKE_DIRECTORY "${folder}/dists/stable/main/binary-${arch}")
-    file(WRITE "${folder}/dists/stable/${index}" "${packages}")
-    file(SIZE "${folder}/dists/stable/${index}" size)
-    file(SHA256 "${folder}/dists/stable/${index}" sha256)
-    string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S UTC" UTC)
-    file(WRITE "${folder}/dists/stable/Release" "Origin: fn\nLabel: fn\nSuite: stable\n\
-Codename: stable\nDate: ${date}\nArchitectures: ${arch}\nComponents: main\nSHA256:\n \
-${sha256} ${size} ${index}\n")
+    ftparchive(dists/stable/main/binary-${arch}/Packages packages pool)
+    set(fields "")
+    foreach(field "Origin=fn" "Label=fn" "Suite=stable" "Codename=stable"
+                  "Architectures=${arch}" "Components=main")
+        list(APPEND fields -o "APT::FTPArchive::Release::${field}")
+    endforeach()
+    ftparchive(Release ${fields} release dists/stable) # not in what it reads
+    file(RENAME "${folder}/Release" "${folder}/dists/stable/Release")
     sign("${folder}" ${fpr})
 endfunction()
 
@@ -344,16 +352,18 @@ if(CLIENT MATCHES "^piuparts_")
     if(NOT repository STREQUAL "old-then-release" OR NOT outcome STREQUAL "installs")
         message(FATAL_ERROR "piuparts' test installs and upgrades from an older release")
     endif()
-    # The older release goes into the root piuparts starts from, where apt's own user can
-    # read it: the work folder may be in one only root can enter.
-    set(old /srv/fn-old)
-    file(COPY "${WORK}/old/apt" DESTINATION "${root}${old}")
-    file(COPY_FILE "${WORK}/old-release.pgp" "${root}${old}/old-release.pgp")
-    execute_process(COMMAND chmod -R a+rX "${root}/srv")
+    # The older release is mounted into piuparts' root at the path it has here, which the
+    # source's line takes as it is (else through a link), and made readable by apt's own user.
+    file(COPY_FILE "${WORK}/old-release.pgp" "${WORK}/old/old-release.pgp")
+    execute_process(COMMAND chmod -R a+rX "${WORK}/old")
+    fn_safe_path(old "${WORK}/old" "[][ \t\n#]")
+    if(NOT old)
+        fail("piuparts' source cannot name ${WORK}/old, nor a link to it in the temporary folder")
+    endif()
     string(TIMESTAMP start "%s")
     execute_process(COMMAND ${fn_tool_piuparts} -d ${SUITE} -m ${fn_debian_root_mirror}
-                            -e "${root}" -t "${WORK}" -l "${WORK}/piuparts.log"
-                            --extra-repo
+                            -b "${tarball}" -t "${WORK}" -l "${WORK}/piuparts.log"
+                            --bindmount "${old}" --extra-repo
                             "deb [signed-by=${old}/old-release.pgp] file://${old}/apt stable main"
                             "${debs}"
                     OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
@@ -451,5 +461,7 @@ if(outcome STREQUAL "installs")
     string(JOIN "" done ${done})
     message(STATUS "${done}: ${said}")
 endif()
-file(REMOVE_RECURSE "${root}")
+if(root)
+    file(REMOVE_RECURSE "${root}")
+endif()
 fn_package_done()

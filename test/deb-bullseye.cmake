@@ -2,43 +2,35 @@
 # SPDX-License-Identifier: MIT
 
 # The .deb as a user of Debian 11 (bullseye) installs it: dpkg -i in a minimal bullseye root,
-# made by debootstrap from Debian's archive once and kept in ROOT for the next run (the
-# checkout's build/debian-bullseye, for every build of it to share, unless given). dpkg takes
-# it as installed and configured, fn there writes fn(), and dpkg --purge leaves none of its
-# files.
-#   cmake -DPACKAGE=fn_V_amd64.deb [-DROOT=...] [-DMIRROR=http://deb.debian.org/debian]
+# unpacked into WORK from the tarball that debian-root.cmake keeps in the user's cache. dpkg
+# takes it as installed and configured, fn there writes fn(), and dpkg --purge leaves none of
+# its files. CTest runs it (fn_bullseye_test), in the test's folder of the build, which WORK
+# defaults to (bullseye-PACKAGE'S-NAME there):
+#   cmake -DPACKAGE=fn_V_amd64.deb [-DWORK=...] [-DMIRROR=http://deb.debian.org/debian]
 #         -P deb-bullseye.cmake
-# (debian-root.cmake makes the root, which the release's apt tests copy.)
-# Skipped where debootstrap or root is missing, or the archive cannot be reached.
+# Skipped without root, or where the root is missing and cannot be made (no mmdebstrap, or
+# Debian's archive out of reach).
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-root.cmake)
-fn_package_tool(debootstrap debootstrap)
 fn_package_tool(chroot coreutils)
 fn_package_root()
 
-fn_debian_root(bullseye "${ROOT}" root)
+if(NOT WORK)
+    get_filename_component(name "${PACKAGE}" NAME)
+    set(WORK "${CMAKE_CURRENT_BINARY_DIR}/bullseye-${name}")
+endif()
+fn_debian_root(bullseye root UNPACK "${WORK}")
 if(NOT root)
     message("skipped: ${fn_debian_root_skipped}")
     return()
 endif()
-# It installs into the shared root itself: the tests of two builds take it one at a time.
-if(NOT ROOT)
-    get_filename_component(ROOT ${CMAKE_CURRENT_LIST_DIR}/../build/debian-bullseye ABSOLUTE)
-endif()
-file(LOCK "${ROOT}.lock" GUARD PROCESS TIMEOUT 1800)
 function(in_root var)
     execute_process(COMMAND ${fn_tool_chroot} "${root}" ${ARGN}
                     OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
     set(${var} "${out}" PARENT_SCOPE)
     set(${var}_failed "${failed}" PARENT_SCOPE)
 endfunction()
-
-# What an earlier run that failed midway left.
-in_root(status dpkg-query -W -f=\${Status} fn)
-if(NOT status_failed AND NOT status MATCHES "not-installed")
-    in_root(ignored dpkg --purge fn)
-endif()
 
 file(COPY_FILE "${PACKAGE}" "${root}/tmp/fn.deb")
 in_root(log dpkg -i /tmp/fn.deb)
@@ -71,4 +63,5 @@ if(left OR NOT (status MATCHES "not-installed" OR status MATCHES "no packages fo
     message(FATAL_ERROR "dpkg --purge fn left [${left}] in bullseye, and fn's status [${status}]")
 endif()
 message(STATUS "fn installs, runs and is purged in bullseye")
+file(REMOVE_RECURSE "${WORK}")
 fn_package_done()

@@ -1,35 +1,43 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# A minimal Debian root of one release, made by debootstrap from Debian's archive once, checked
-# against Debian's keyring, and kept for every later test and build of the checkout (each test
-# that changes it works on a copy of its own). Included by deb-bullseye.cmake and apt-repo.cmake.
+# A minimal Debian root of one release, as a tarball that mmdebstrap makes from Debian's archive
+# once a machine, checked against Debian's keyring alone, and keeps in the user's cache,
+# ${XDG_CACHE_HOME:-$HOME/.cache}/fn/debian-SUITE.tar.gz, for every later test of every build
+# and checkout (piuparts takes it as its --basetgz). Included by deb-bullseye.cmake and
+# apt-repo.cmake, which CTest runs with `cmake -P`. To refresh a root, remove its tarball: the
+# next test that needs it makes it anew.
 #
-# fn_debian_root(SUITE FOLDER VAR [COPY DEST]): VAR is the root of SUITE, made under FOLDER (the
-# checkout's build/debian-SUITE, where FOLDER is empty) unless an earlier run made it, or with
-# COPY, DEST, a copy of it made for the caller to change; fn_debian_root_mirror is the archive it
-# came from. VAR is empty when Debian's archive cannot be reached (the caller says so and
-# stops), with the reason in fn_debian_root_skipped. The lock FOLDER.lock is held while it is
-# made or copied: the tests of two builds may ask for it at once, and deb-bullseye.cmake holds it
-# while it installs into the root itself. MIRROR, where set, is the archive to take it from; without it, a suite
+# fn_debian_root(SUITE VAR [UNPACK DEST]): VAR is the tarball of SUITE's root, or with UNPACK, the
+# folder DEST, made anew and holding the root unpacked, for the caller to change;
+# fn_debian_root_mirror is the archive the root came from. VAR is empty where the root cannot
+# be made (the caller says so and stops), with the reason in fn_debian_root_skipped. The lock
+# debian-SUITE.lock beside the tarball is held while it is made: the tests of two builds may
+# ask for it at once. MIRROR, where set, is the archive to take it from; without it, a suite
 # that deb.debian.org no longer has (bullseye, once its support ends) is taken from
 # archive.debian.org.
 
 include_guard()
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
 
-function(fn_debian_root suite folder var)
-    cmake_parse_arguments(PARSE_ARGV 3 arg "" COPY "")
+function(fn_debian_root suite var)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" UNPACK "")
     set(${var} "" PARENT_SCOPE)
-    if(NOT folder)
-        get_filename_component(folder ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../build/debian-${suite}
-                               ABSOLUTE)
+    set(cache "$ENV{XDG_CACHE_HOME}")
+    if(NOT cache AND DEFINED ENV{HOME})
+        set(cache "$ENV{HOME}/.cache")
     endif()
-    find_program(fn_debootstrap debootstrap PATHS /usr/sbin /sbin)
+    set(tarball "${cache}/fn/debian-${suite}.tar.gz")
+    find_program(fn_mmdebstrap mmdebstrap)
     set(keyring /usr/share/keyrings/debian-archive-keyring.gpg)
-    if(NOT EXISTS ${keyring})
-        set(fn_debian_root_skipped "needs Debian's keyring (Debian: debian-archive-keyring)"
-            PARENT_SCOPE)
+    if(NOT cache)
+        set(why "a home (HOME or XDG_CACHE_HOME), to keep Debian's ${suite} root in")
+    elseif(NOT EXISTS "${tarball}" AND NOT fn_mmdebstrap)
+        set(why "mmdebstrap (Debian: mmdebstrap), to make Debian's ${suite} root")
+    elseif(NOT EXISTS "${tarball}" AND NOT EXISTS ${keyring})
+        set(why "Debian's keyring (Debian: debian-archive-keyring), to check Debian's ${suite}")
+    endif()
+    if(why)
+        set(fn_debian_root_skipped "needs ${why}" PARENT_SCOPE)
         return()
     endif()
     set(mirrors ${MIRROR})
@@ -37,72 +45,73 @@ function(fn_debian_root suite folder var)
         set(mirrors http://deb.debian.org/debian http://archive.debian.org/debian)
     endif()
 
-    file(LOCK "${folder}.lock" GUARD FUNCTION TIMEOUT 1800)
-    if(NOT EXISTS "${folder}/made")
+    file(MAKE_DIRECTORY "${cache}/fn")
+    file(LOCK "${cache}/fn/debian-${suite}.lock" GUARD FUNCTION TIMEOUT 1800)
+    if(NOT EXISTS "${tarball}")
         fn_debian_root_make()
     endif()
-    if(NOT EXISTS "${folder}/made")
+    # unpacked without it: a tarball is only ever put in place whole
+    file(LOCK "${cache}/fn/debian-${suite}.lock" RELEASE)
+    if(NOT EXISTS "${tarball}")
         return()
     endif()
-    file(STRINGS "${folder}/made" made LIMIT_COUNT 1)
-    string(REGEX MATCH "^[^ ]+" mirror "${made}")
-    if(NOT mirror MATCHES "^[a-z]+:") # made before it was named
-        set(mirror http://deb.debian.org/debian)
-    endif()
-    set(fn_debian_root_mirror "${mirror}" PARENT_SCOPE)
-    set(root "${folder}/root")
-    if(arg_COPY)
-        file(REMOVE_RECURSE "${arg_COPY}")
-        get_filename_component(parent "${arg_COPY}" DIRECTORY)
-        file(MAKE_DIRECTORY "${parent}")
-        # cp keeps the devices, owners and links that a root is made of.
-        execute_process(COMMAND cp -a "${root}" "${arg_COPY}" RESULT_VARIABLE failed)
+    set(${var} "${tarball}" PARENT_SCOPE)
+    if(arg_UNPACK)
+        file(REMOVE_RECURSE "${arg_UNPACK}")
+        file(MAKE_DIRECTORY "${arg_UNPACK}")
+        # as root, tar keeps the devices, owners and modes that a root is made of
+        execute_process(COMMAND tar --numeric-owner -xzf "${tarball}" -C "${arg_UNPACK}"
+                        RESULT_VARIABLE failed ERROR_VARIABLE log)
         if(failed)
-            message(FATAL_ERROR "cannot copy the ${suite} root into ${arg_COPY}")
+            message(FATAL_ERROR "cannot unpack ${tarball} into ${arg_UNPACK}:\n${log}")
         endif()
-        set(root "${arg_COPY}")
+        file(READ "${arg_UNPACK}/etc/apt/sources.list" sources)
+        set(${var} "${arg_UNPACK}" PARENT_SCOPE)
+    else()
+        execute_process(COMMAND tar -xzOf "${tarball}" ./etc/apt/sources.list
+                        OUTPUT_VARIABLE sources)
     endif()
-    fn_safe_path(reached "${root}" "${fn_unsafe_for_shell}")
-    set(${var} "${reached}" PARENT_SCOPE)
+    # the source that mmdebstrap was given, as it leaves it in the root: deb [signed-by=…] URL
+    string(REGEX MATCH "^deb [^ ]+ ([^ ]+)" _ "${sources}")
+    set(fn_debian_root_mirror "${CMAKE_MATCH_1}" PARENT_SCOPE)
     set(fn_debian_root_skipped "" PARENT_SCOPE)
 endfunction()
 
-# Makes FOLDER/root, and FOLDER/made, which names the archive and the seconds it took, or says
-# in fn_debian_root_skipped why it could not.
+# Makes the tarball from the first of mirrors that has the suite, or says in
+# fn_debian_root_skipped why it could not. The variant apt: the packages Essential to Debian,
+# and apt. Signed-By, not --keyring: apt takes no other key, the host's included.
 macro(fn_debian_root_make)
-    file(REMOVE_RECURSE "${folder}")
-    # debootstrap takes the root's path unquoted.
-    file(MAKE_DIRECTORY "${folder}")
-    fn_safe_path(reached "${folder}" "${fn_unsafe_for_shell}")
-    if(NOT reached)
-        message(FATAL_ERROR "debootstrap cannot take the path ${folder}, nor one in the "
-                            "temporary folder: set TMPDIR to a plain folder")
-    endif()
+    set(made "${cache}/fn/debian-${suite}.new.tar.gz")
+    set(tmp "${cache}/fn/debian-${suite}.tmp") # mmdebstrap's, where a killed run leaves it
     set(logs "")
     foreach(mirror IN LISTS mirrors)
+        file(REMOVE_RECURSE "${tmp}" "${made}")
+        file(MAKE_DIRECTORY "${tmp}")
         string(TIMESTAMP start "%s")
-        execute_process(COMMAND ${fn_debootstrap} --variant=minbase --force-check-gpg
-                                --keyring=${keyring} ${suite} "${reached}/root" "${mirror}"
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${tmp}
+                                ${fn_mmdebstrap} --variant=apt --mode=root ${suite} "${made}"
+                                "deb [signed-by=${keyring}] ${mirror} ${suite} main"
                         OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
         string(TIMESTAMP end "%s")
         string(APPEND logs "${mirror}:\n${log}\n")
-        file(WRITE "${folder}.log" "${logs}")
+        file(WRITE "${cache}/fn/debian-${suite}.log" "${logs}")
+        file(REMOVE_RECURSE "${tmp}")
         if(NOT failed)
+            file(RENAME "${made}" "${tarball}")
             math(EXPR took "${end} - ${start}")
-            file(WRITE "${folder}/made" "${mirror} ${took}\n")
-            message(STATUS "debootstrap made the ${suite} root from ${mirror} in ${took} s")
+            message(STATUS "mmdebstrap made the ${suite} root from ${mirror} in ${took} s")
             break()
         endif()
-        file(REMOVE_RECURSE "${reached}/root")
+        file(REMOVE "${made}")
         # Only a suite the archive does not have, or an archive out of reach, tries the next.
-        if(NOT log MATCHES "Failed getting release file|Couldn't download|Temporary failure")
-            message(FATAL_ERROR "debootstrap of ${suite} failed (see ${folder}.log):\n${log}")
+        if(NOT log MATCHES "does not have a Release file|Failed to fetch")
+            message(FATAL_ERROR "mmdebstrap of ${suite} failed (see "
+                                "${cache}/fn/debian-${suite}.log):\n${log}")
         endif()
     endforeach()
-    if(NOT EXISTS "${folder}/made")
-        file(REMOVE_RECURSE "${folder}")
+    if(NOT EXISTS "${tarball}")
         list(JOIN mirrors ", " mirrors)
         set(fn_debian_root_skipped "needs Debian's archive (${mirrors}), which cannot be reached \
-or has no ${suite} (see ${folder}.log)" PARENT_SCOPE)
+or has no ${suite} (see ${cache}/fn/debian-${suite}.log)" PARENT_SCOPE)
     endif()
 endmacro()

@@ -25,9 +25,9 @@ endif()
 set_tests_properties(release_old_version PROPERTIES FIXTURES_SETUP old_version)
 
 # ---- Each client's cases: a test for each row of repository-cases.cmake ------------------
-# apt's and piuparts' in a copy of a Debian 11 (bullseye) or 13 (trixie) root, made once by
-# debootstrap in the checkout's build/ and shared with deb-bullseye.cmake: a few seconds a case
-# once the roots are made (some 40 s each, the first time), piuparts some 30 s; dnf's, zypper's
+# apt's and piuparts' in a copy of a Debian 11 (bullseye) or 13 (trixie) root, made once a
+# machine by mmdebstrap (debian-root.cmake), as deb-bullseye.cmake's: a few seconds a case
+# once the roots are made (some 20 s each, the first time), piuparts some 30 s; dnf's, zypper's
 # and pacman's about a second each. Each case's keys in a GnuPG home of its own.
 include(${tests}/repository-cases.cmake)
 fn_repository_rows(rows)
@@ -46,7 +46,7 @@ foreach(row IN LISTS rows)
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED old_version)
     endif()
     if(script STREQUAL "apt-repo.cmake")
-        # the first to run may wait for debootstrap, with the others
+        # the first to run may wait for mmdebstrap, with the others
         set_tests_properties(${name} PROPERTIES TIMEOUT 1800)
     endif()
 endforeach()
