@@ -53,17 +53,11 @@ if(fn_dist_dpkg-query)
         endif()
     endforeach()
 endif()
-# What packs each format (formats.txt), and what the release itself runs: the repositories'
-# tools too.
-set(packers "")
+# What packs each format and makes its repository (its module's), and what the release itself
+# runs.
+fn_format_tools(packers)
 set(packed_by "")
-foreach(format IN LISTS fn_formats)
-    fn_format(tools ${format} tools)
-    list(APPEND packers ${tools})
-endforeach()
-foreach(need ${packers} "dpkg-query:dpkg" "git:git" "fakeroot:fakeroot"
-             "dpkg-scanpackages:dpkg-dev" "apt-ftparchive:apt-utils" "createrepo_c:createrepo-c"
-             "repo-add:pacman-package-manager" "xz:xz-utils")
+foreach(need ${packers} "dpkg-query:dpkg" "git:git" "fakeroot:fakeroot")
     string(REPLACE ":" ";" need "${need}")
     list(GET need 0 program)
     list(GET need 1 package)

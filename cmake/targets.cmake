@@ -18,6 +18,9 @@
 #   repository_index(FILES SIGNATURES MACHINES), repository_keys(FILES VERSION)
 #                                                   its repository's files (repository-layout)
 #   repository_make(MANIFEST PACKS EPOCH SIGNED CONTACT LICENSE)   makes it, under cmake -P
+#   repository_tools(VAR)                           what makes it, each PROGRAM:DEBIAN-PACKAGE
+# fn_format_tools(VAR [FORMAT...]): the tools that pack each FORMAT (all, without one) and make
+# its repository, each PROGRAM:DEBIAN-PACKAGE, once.
 # each where it has one; each module's file says what its functions take and give.
 # fn_targets lists the triplets, and for each, fn_target_<triplet>_kind, _compiler, _link,
 # _image, one _<format> for each format, _packages (a list) and _runner (a list) hold its
@@ -107,4 +110,23 @@ function(fn_host_target var)
             set(${var} ${target} PARENT_SCOPE)
         endif()
     endforeach()
+endfunction()
+
+function(fn_format_tools var)
+    set(formats ${ARGN})
+    if(NOT formats)
+        set(formats ${fn_formats})
+    endif()
+    set(all "")
+    foreach(format IN LISTS formats)
+        fn_format(tools ${format} tools)
+        fn_format_hook(repository_tools ${format} repository_tools)
+        if(repository_tools)
+            cmake_language(CALL ${repository_tools} more)
+            list(APPEND tools ${more})
+        endif()
+        list(APPEND all ${tools})
+    endforeach()
+    list(REMOVE_DUPLICATES all)
+    set(${var} ${all} PARENT_SCOPE)
 endfunction()

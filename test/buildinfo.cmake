@@ -25,15 +25,12 @@ execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
 # What must be named, each a regular expression for one package.
-set(wanted "^cmake$" "^git$" "^fakeroot$" "^gzip$" "^tar$" "^dpkg$" "^dpkg-dev$" "^apt-utils$"
-    "^createrepo-c$" "^pacman-package-manager$" "^xz-utils$")
-foreach(format IN LISTS fn_formats) # what packs each
-    fn_format(tools ${format} tools)
-    foreach(tool IN LISTS tools)
-        string(REGEX REPLACE "^[^:]*:(.*)$" "^\\1$" tool "${tool}")
-        string(REPLACE "+" "\\+" tool "${tool}")
-        list(APPEND wanted "${tool}")
-    endforeach()
+set(wanted "^cmake$" "^git$" "^fakeroot$" "^gzip$" "^tar$" "^dpkg$")
+fn_format_tools(tools) # what packs each format and makes its repository
+foreach(tool IN LISTS tools)
+    string(REGEX REPLACE "^[^:]*:(.*)$" "^\\1$" tool "${tool}")
+    string(REPLACE "+" "\\+" tool "${tool}")
+    list(APPEND wanted "${tool}")
 endforeach()
 fn_manifest_signing_keys(signed "${MANIFEST}")
 if(signed)

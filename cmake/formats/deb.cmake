@@ -180,6 +180,11 @@ function(fn_deb_keyring_file var version)
     set(${var} fn-archive-keyring_${deb_version}_all.deb PARENT_SCOPE)
 endfunction()
 
+# fn_deb_repository_tools(VAR): what makes apt's repository, each PROGRAM:DEBIAN-PACKAGE.
+function(fn_deb_repository_tools var)
+    set(${var} dpkg-scanpackages:dpkg-dev apt-ftparchive:apt-utils xz:xz-utils PARENT_SCOPE)
+endfunction()
+
 # fn_deb_repository_setup(NAME TEXT URL): fn.sources, apt's entry for the repository at URL.
 function(fn_deb_repository_setup name text url)
     set(${name} fn.sources PARENT_SCOPE)

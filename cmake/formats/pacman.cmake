@@ -168,6 +168,11 @@ function(fn_pacman_pack_locked format)
     file(REMOVE_RECURSE ${work})
 endfunction()
 
+# fn_pacman_repository_tools(VAR): what makes the repositories, each PROGRAM:DEBIAN-PACKAGE.
+function(fn_pacman_repository_tools var)
+    set(${var} repo-add:pacman-package-manager PARENT_SCOPE)
+endfunction()
+
 # fn_pacman_repository_package(FILES SIGNATURES MACHINE FILE): a repository for each machine,
 # "fn": the package and the databases, each signed.
 function(fn_pacman_repository_package files signatures machine file)

@@ -146,6 +146,11 @@ function(fn_rpm_sign path folder rpmsign gpg keys time)
     fn_sign_rpm(${rpmsign} ${gpg} ${keys} ${time} "${path}")
 endfunction()
 
+# fn_rpm_repository_tools(VAR): what makes the repository, each PROGRAM:DEBIAN-PACKAGE.
+function(fn_rpm_repository_tools var)
+    set(${var} createrepo_c:createrepo-c PARENT_SCOPE)
+endfunction()
+
 # fn_rpm_repository_setup(NAME TEXT URL): fn.repo, for dnf and zypper, of the repository at
 # URL. It says what fn's repository needs wherever it is used: a repository that fails its check
 # is an error, not skipped (as Debian's dnf.conf, and zypper, would skip it), and its metadata is
