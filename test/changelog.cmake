@@ -71,6 +71,8 @@ case(dash refused "CHANGELOG.md:9: 1.1.0-rc1 is no version" "## 1.1.0-rc1 (2027-
 case(bare-pre refused "CHANGELOG.md:9: 1.1.0~rc is no version" "## 1.1.0~rc (2027-01-01)" "- x")
 case(no-day refused "CHANGELOG.md:9: 2027-02-29 is no day" "## 1.1.0 (2027-02-29)" "- x")
 case(month refused "CHANGELOG.md:9: 2027-13-01 is no day" "## 1.1.0 (2027-13-01)" "- x")
+case(before-1970 refused "CHANGELOG.md:9: 1969-12-31 is no day since 1970" "## 1.1.0 (1969-12-31)"
+     "- x")
 case(oldest-first refused "CHANGELOG.md:11: 1.1.0 follows 1.0.0"
      ${first} "## 1.1.0 (2027-01-01)" "- x")
 case(twice refused "CHANGELOG.md:11: 1.0.0 follows 1.0.0" ${first} "## 1.0.0 (2026-12-22)" "- x")
