@@ -8,6 +8,9 @@
 # repository's functions at the release's configure (repository-layout.cmake) and under cmake -P
 # (scripts/make-repositories.cmake); the version's spelling and the changelog's entries wherever
 # they are asked for.
+# makepkg packs in /tmp/fn-makepkg-<machine>, not in a folder of the build: it records the folder
+# it packs in (startdir, builddir) in the package's .BUILDINFO, and a fixed one keeps the package
+# the same from every checkout.
 
 # fn_pacman_version(VAR VERSION): vercmp takes "~" for a separator, as it does ".", and so
 # 1.1.0~rc1 > 1.1.0; a letter after the release's last number sorts before its end:

@@ -11,6 +11,9 @@
 #         -DDESCRIPTION=... -DGIT=git -DTAR=tar -DGZIP=gzip -P oci.cmake
 # (in the checkout whose last commit the release is of). The manifest names the image (format
 # oci) and the archives it is made of, each with its platform; they are all in PACKS.
+# Written here rather than by an image builder: the layout is a few JSON files and tar archives,
+# all made from the release's own archives at the release's time, with nothing to start from;
+# the tests read it with the clients that use it (skopeo, umoci, runc).
 
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../paths.cmake)

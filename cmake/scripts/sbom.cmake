@@ -8,6 +8,8 @@
 #   cmake -DMANIFEST=release.json -DPACKS=... -DGIT=git -DLICENSE=... -P sbom.cmake
 #         (in the checkout whose last commit the release is of)
 # The manifest names the SBOM and the artifacts, in PACKS, and what each one's programs took.
+# Written here rather than by an SBOM generator: those list what a folder's package database or a
+# lock file holds, while what fn is made of is what its link took, as its map records it.
 
 cmake_policy(VERSION 3.25)
 
