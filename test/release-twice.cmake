@@ -5,7 +5,7 @@
 # signatures included (ctest, `cmake -P`). DIST is reprotest's control (--control-build): one
 # build more, not two, from a clean clone, with reprotest's variations:
 #   on: build_path (its folder in TMPDIR, and the clone's), environment, exec_path, home,
-#       locales (et_EE.UTF-8 where installed, C.UTF-8 else), timezone (UTC-14), umask (0002),
+#       locales (et_EE.UTF-8 where installed, C.UTF-8 else), timezone (UTC+14), umask (0002),
 #       aslr, kernel (uname says 2.6), num_cpus (more than half of them, as fewer would slow
 #       the build; on 2 cores both), time (faketime, days later: as far as the signing keys stay
 #       valid 90 days more, as configure demands; gpg's own time is pinned to the release's, so
@@ -15,8 +15,8 @@
 #   off: fileordering (disorderfs): CPack's archive generators take the staged files in the
 #       order the folder lists them, so the .tar.gz and .zip archives, and all that sums them,
 #       differ under it; on (with disorderfs and /dev/fuse) once they are packed sorted.
-#       user_group when not root (no other user to become), domain_host where namespaces
-#       cannot be made, each saying so.
+#       user_group and domain_host when not root (no other user to become, and a host name
+#       only in a user namespace, where the build would be its root), saying so.
 # SOURCE_DATE_EPOCH is unset for it, and it signs with DIST's keys (FN_SIGNING_KEY, from
 # GNUPGHOME), copied into FN_TEST_GNUPGHOME, which with-gnupg.sh gives and removes: they must
 # need no passphrase. Then every signature verifies with gpgv, by each key the manifest names,
@@ -121,14 +121,11 @@ if(uid STREQUAL "0")
         endif()
     endif()
 else()
-    list(APPEND variations -user_group)
-    list(APPEND said "not the user: only root can become another")
-    execute_process(COMMAND unshare -r --uts true RESULT_VARIABLE refused OUTPUT_QUIET
-                    ERROR_QUIET)
-    if(refused)
-        list(APPEND variations -domain_host)
-        list(APPEND said "not the host name: no namespace can be made")
-    endif()
+    # Without sudo, reprotest names the host in a user namespace, whose root is the build's
+    # user: there, makepkg's run as user 65534 cannot be.
+    list(APPEND variations -user_group -domain_host)
+    list(APPEND said "not the user nor the host name: only root can become another user, and "
+                     "name the host outside a user namespace")
 endif()
 list(JOIN variations "," variations)
 foreach(line IN LISTS said)
