@@ -88,6 +88,7 @@ if(keys)
 endif()
 
 set(variations +all -fileordering)
+set(bin "")
 set(said "")
 if(days GREATER 0)
     list(APPEND variations "time.faketimes=+${days}days")
@@ -108,13 +109,18 @@ if(uid STREQUAL "0")
     else()
         list(APPEND variations "user_group.available+=${other}:${other}"
              "domain_host.use_sudo=1")
-        file(MAKE_DIRECTORY "${WORK}/bin")
+        # The build calls it as that user too (reprotest's mkdir does), who may not reach WORK
+        # (as in root's home).
+        string(RANDOM LENGTH 12 tag)
+        set(bin "${tmp}/fn-reprotest-${tag}")
+        file(MAKE_DIRECTORY "${bin}")
         file(READ "${CMAKE_CURRENT_LIST_DIR}/root-sudo.sh" sudo)
-        file(WRITE "${WORK}/bin/sudo" "${sudo}")
-        file(CHMOD "${WORK}/bin/sudo" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-                                                  GROUP_READ GROUP_EXECUTE
-                                                  WORLD_READ WORLD_EXECUTE)
-        set(ENV{PATH} "${WORK}/bin:$ENV{PATH}")
+        file(WRITE "${bin}/sudo" "${sudo}")
+        foreach(made "${bin}" "${bin}/sudo")
+            file(CHMOD "${made}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                             GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+        endforeach()
+        set(ENV{PATH} "${bin}:$ENV{PATH}")
         if(gnupg)
             execute_process(COMMAND chown -R ${other}:${other} ${gnupg}
                             COMMAND_ERROR_IS_FATAL ANY)
@@ -138,7 +144,7 @@ file(MAKE_DIRECTORY "${control}")
 file(COPY "${DIST}" DESTINATION "${control}")
 set(clone "${WORK}/clone/fn")
 execute_process(COMMAND git clone --quiet "${SOURCE}" "${clone}" COMMAND_ERROR_IS_FATAL ANY)
-cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+execute_process(COMMAND nproc OUTPUT_VARIABLE cores OUTPUT_STRIP_TRAILING_WHITESPACE)
 math(EXPR half "${cores} / 2")
 if(half LESS 1)
     set(half 1)
@@ -153,6 +159,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH --unse
                         --store-dir=${WORK}/store --no-diffoscope --source-root=${clone}
                         "cmake --preset dist && cmake --build --preset dist" build/dist
                 OUTPUT_FILE "${log}" ERROR_FILE "${log}" RESULT_VARIABLE differ)
+if(bin)
+    file(REMOVE_RECURSE "${bin}")
+endif()
 file(STRINGS "${log}" lines REGEX "variation:|^Reproduction|build \"experiment")
 list(JOIN lines "\n  " lines)
 message(STATUS "reprotest said:\n  ${lines}")
