@@ -16,7 +16,8 @@
 #       order the folder lists them, so the .tar.gz and .zip archives, and all that sums them,
 #       differ under it; on (with disorderfs and /dev/fuse) once they are packed sorted.
 #       user_group and domain_host when not root (no other user to become, and a host name
-#       only in a user namespace, where the build would be its root), saying so.
+#       only in a user namespace, where the build would be its root), and time without
+#       faketime, saying so.
 # SOURCE_DATE_EPOCH is unset for it, and it signs with DIST's keys (FN_SIGNING_KEY, from
 # GNUPGHOME), copied into FN_TEST_GNUPGHOME, which with-gnupg.sh gives and removes: they must
 # need no passphrase. Then every signature verifies with gpgv, by each key the manifest names,
@@ -90,11 +91,15 @@ endif()
 set(variations +all -fileordering)
 set(bin "")
 set(said "")
-if(days GREATER 0)
+find_program(FAKETIME faketime)
+if(NOT FAKETIME)
+    list(APPEND variations -time)
+    list(APPEND said "not the date: it needs faketime")
+elseif(days GREATER 0)
     list(APPEND variations "time.faketimes=+${days}days")
 else()
     list(APPEND variations -time)
-    list(APPEND said "not time: a signing key expires within 93 days")
+    list(APPEND said "not the date: a signing key expires within 93 days")
 endif()
 execute_process(COMMAND locale -a OUTPUT_VARIABLE locales)
 if(NOT locales MATCHES "(^|\n)et_EE.utf8\n")
