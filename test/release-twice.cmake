@@ -1,58 +1,43 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# Makes the release once more, from a clone at another path, later, under another umask, time
-# zone, locale and host name, by another user (when root can be one), without SOURCE_DATE_EPOCH,
-# signed as DIST is, and fails unless every file, signatures included, is the same as in DIST,
-# byte for byte, and the signatures verify with gpgv (and not for a changed SHA256SUMS);
-# diffoscope, where installed, shows what differs. The keys are copied into FN_TEST_GNUPGHOME,
-# which with-gnupg.sh gives and removes, for the other user: they must need no passphrase.
-# Signed or not as the manifest says.
+# The release made once more, by Debian's reprotest, and compared with DIST, byte for byte,
+# signatures included (ctest, `cmake -P`). DIST is reprotest's control (--control-build): one
+# build more, not two, from a clean clone, with reprotest's variations:
+#   on: build_path (its folder in TMPDIR, and the clone's), environment, exec_path, home,
+#       locales (et_EE.UTF-8 where installed, C.UTF-8 else), timezone (UTC+14), umask (0002),
+#       aslr, kernel (uname says 2.6), num_cpus (more than half of them, as fewer would slow
+#       the build; on 2 cores both), time (faketime, days later: as far as the signing keys stay
+#       valid 90 days more, as configure demands; gpg's own time is pinned to the release's, so
+#       the signatures are the same), domain_host (a host and domain name in a namespace of
+#       their own), user_group (user 65534, when run as root: through root-sudo.sh, as Debian
+#       12's sudo refuses reprotest's arguments);
+#   off: fileordering (disorderfs): CPack's archive generators take the staged files in the
+#       order the folder lists them, so the .tar.gz and .zip archives, and all that sums them,
+#       differ under it; on (with disorderfs and /dev/fuse) once they are packed sorted.
+#       user_group and domain_host when not root (no other user to become, and a host name
+#       only in a user namespace, where the build would be its root), and time without
+#       faketime, saying so.
+# SOURCE_DATE_EPOCH is unset for it, and it signs with DIST's keys (FN_SIGNING_KEY, from
+# GNUPGHOME), copied into FN_TEST_GNUPGHOME, which with-gnupg.sh gives and removes: they must
+# need no passphrase. Then every signature verifies with gpgv, by each key the manifest names,
+# and a changed SHA256SUMS does not. diffoscope, where installed, shows what differs.
 #   with-gnupg.sh cmake -DSOURCE=... -DDIST=... -DMANIFEST=release.json -DWORK=...
-#                 [-DDIFFOSCOPE=...] -P release-twice.cmake
+#                 -DREPROTEST=... [-DDIFFOSCOPE=...] -P release-twice.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-set(differ "")
 execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(as_other setpriv --reuid=65534 --regid=65534 --clear-groups)
+set(other 65534)
+set(as_other setpriv --reuid=${other} --regid=${other} --clear-groups)
 fn_temp_dir(tmp)
-set(place "${WORK}")
-if(uid STREQUAL "0")
-    # The other user must reach the clone: a checkout in root's home (0700) is out of its reach,
-    # so the clone goes to the temporary folder then.
-    execute_process(COMMAND ${as_other} test -x "${WORK}" RESULT_VARIABLE unreachable)
-    if(unreachable)
-        string(RANDOM LENGTH 12 tag)
-        set(place "${tmp}/fn-release-${tag}")
-        file(MAKE_DIRECTORY "${place}")
-        file(CHMOD "${place}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-                                          GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-    endif()
-endif()
-set(clone "${place}/made/somewhere/else/fn")
-execute_process(COMMAND git clone --quiet "${SOURCE}" "${clone}" COMMAND_ERROR_IS_FATAL ANY)
 
-# Each condition other than the one this run has.
-execute_process(COMMAND sh -c umask OUTPUT_VARIABLE umask OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(other_umask 002)
-if(umask MATCHES "002$")
-    set(other_umask 022)
-endif()
-set(other_tz Pacific/Kiritimati) # UTC+14
-if("$ENV{TZ}" STREQUAL other_tz)
-    set(other_tz America/Adak)
-endif()
-set(other_locale C.UTF-8)
-if("$ENV{LC_ALL}$ENV{LANG}" MATCHES "UTF-8")
-    set(other_locale POSIX)
-endif()
-# Signed as the first was: with the same keys (FN_SIGNING_KEY, from GNUPGHOME), these alone
-# copied into a home of the test's own, which the other user can read. Their signatures are
-# made at the release's time and are deterministic, so they too must be the same.
+# Signed as the first was: with the same keys, these alone copied into a home of the test's own.
+# Their signatures are made at the release's time and are deterministic, so they too must be
+# the same.
 find_program(GPG gpg)
 find_program(GPGV gpgv)
 set(signing "")
@@ -84,53 +69,146 @@ else()
     message(STATUS "${DIST} is not signed, nor is this release")
 endif()
 
-set(steps "umask ${other_umask} && cmake --preset dist && cmake --build --preset dist")
-set(command env -u SOURCE_DATE_EPOCH -u GNUPGHOME -u FN_SIGNING_KEY HOME=${place} TZ=${other_tz}
-            LC_ALL=${other_locale} ${signing} sh -c "${steps}")
-# A host name of its own needs a namespace of its own, and another user needs root too.
-set(user "")
-if(uid STREQUAL "0")
-    execute_process(COMMAND chown -R 65534:65534 "${place}/made" ${gnupg}
-                    COMMAND_ERROR_IS_FATAL ANY)
-    set(command unshare --uts sh -c "hostname fn-built-elsewhere && exec \"$@\"" -
-                ${as_other} ${command})
-    set(user ", as user 65534")
+# The clock moves on by as many days as the keys allow: configure takes none that expires
+# within 90 days.
+string(TIMESTAMP now "%s" UTC)
+set(days 400)
+if(keys)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env GNUPGHOME=${gnupg} ${GPG} --batch
+                            --with-colons --list-keys ${keys}
+                    OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "(^|\n)(pub|sub):[^:]*:[^:]*:[^:]*:[^:]*:[^:]*:[0-9]+:" expiring
+           "${listing}")
+    foreach(key IN LISTS expiring)
+        string(REGEX MATCH "([0-9]+):$" expiry "${key}")
+        math(EXPR room "(${CMAKE_MATCH_1} - ${now}) / 86400 - 92")
+        if(room LESS days)
+            set(days ${room})
+        endif()
+    endforeach()
 endif()
-message(STATUS "Making the release again: umask ${other_umask}, TZ=${other_tz}, "
-               "LC_ALL=${other_locale}${user}, in ${clone}")
-execute_process(COMMAND ${command} WORKING_DIRECTORY "${clone}" COMMAND_ERROR_IS_FATAL ANY
-                OUTPUT_QUIET)
 
-set(again "${clone}/build/dist")
-# Every file is the same, byte for byte, signatures included.
-fn_glob_escape(glob "${DIST}")
-file(GLOB_RECURSE first RELATIVE "${DIST}" "${glob}/*")
-fn_glob_escape(glob "${again}")
-file(GLOB_RECURSE second RELATIVE "${again}" "${glob}/*")
-list(SORT first)
-list(SORT second)
-if(NOT first STREQUAL second)
-    message(FATAL_ERROR "The releases hold different files:\n  [${first}]\n  [${second}]")
+set(variations +all -fileordering)
+set(bin "")
+set(said "")
+find_program(FAKETIME faketime)
+if(NOT FAKETIME)
+    list(APPEND variations -time)
+    list(APPEND said "not the date: it needs faketime")
+elseif(days GREATER 0)
+    list(APPEND variations "time.faketimes=+${days}days")
+else()
+    list(APPEND variations -time)
+    list(APPEND said "not the date: a signing key expires within 93 days")
 endif()
-foreach(name IN LISTS first)
-    file(SHA256 "${DIST}/${name}" a)
-    file(SHA256 "${again}/${name}" b)
-    if(NOT a STREQUAL b)
-        list(APPEND differ ${name})
-        if(DIFFOSCOPE)
-            execute_process(COMMAND ${DIFFOSCOPE} "${DIST}/${name}" "${again}/${name}")
+execute_process(COMMAND locale -a OUTPUT_VARIABLE locales)
+if(NOT locales MATCHES "(^|\n)et_EE.utf8\n")
+    list(APPEND variations "locales.locale=C.UTF-8")
+endif()
+if(uid STREQUAL "0")
+    # reprotest's scratch folder is in the temporary folder, which the other user must reach.
+    execute_process(COMMAND ${as_other} test -x "${tmp}" RESULT_VARIABLE unreachable)
+    if(unreachable)
+        list(APPEND variations -user_group -domain_host)
+        list(APPEND said "not the user nor the host name: user ${other} cannot reach ${tmp}")
+    else()
+        list(APPEND variations "user_group.available+=${other}:${other}"
+             "domain_host.use_sudo=1")
+        # The build calls it as that user too (reprotest's mkdir does), who may not reach WORK
+        # (as in root's home).
+        string(RANDOM LENGTH 12 tag)
+        set(bin "${tmp}/fn-reprotest-${tag}")
+        file(MAKE_DIRECTORY "${bin}")
+        file(READ "${CMAKE_CURRENT_LIST_DIR}/root-sudo.sh" sudo)
+        file(WRITE "${bin}/sudo" "${sudo}")
+        foreach(made "${bin}" "${bin}/sudo")
+            file(CHMOD "${made}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                             GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+        endforeach()
+        set(ENV{PATH} "${bin}:$ENV{PATH}")
+        if(gnupg)
+            execute_process(COMMAND chown -R ${other}:${other} ${gnupg}
+                            COMMAND_ERROR_IS_FATAL ANY)
         endif()
     endif()
-endforeach()
-if(differ)
-    message(FATAL_ERROR "Made twice, these differ: ${differ}")
+else()
+    # Without sudo, reprotest names the host in a user namespace, whose root is the build's
+    # user: there, makepkg's run as user 65534 cannot be.
+    list(APPEND variations -user_group -domain_host)
+    list(APPEND said "not the user nor the host name: only root can become another user, and "
+                     "name the host outside a user namespace")
 endif()
+list(JOIN variations "," variations)
+foreach(line IN LISTS said)
+    message(STATUS "Varied by reprotest, but ${line}")
+endforeach()
+
+# The control: DIST, where reprotest's own build would have put it.
+set(control "${WORK}/control/source-root/build")
+file(MAKE_DIRECTORY "${control}")
+file(COPY "${DIST}" DESTINATION "${control}")
+set(clone "${WORK}/clone/fn")
+execute_process(COMMAND git clone --quiet "${SOURCE}" "${clone}" COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND nproc OUTPUT_VARIABLE cores OUTPUT_STRIP_TRAILING_WHITESPACE)
+math(EXPR half "${cores} / 2")
+if(half LESS 1)
+    set(half 1)
+endif()
+set(log "${WORK}/reprotest.log")
+message(STATUS "Making the release again with reprotest --variations=${variations} "
+               "--min-cpus=${half} (its log: ${log})")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH --unset=GNUPGHOME
+                        --unset=FN_SIGNING_KEY ${signing}
+                        ${REPROTEST} --verbosity=1 --variations=${variations}
+                        --min-cpus=${half} --control-build=${WORK}/control
+                        --store-dir=${WORK}/store --no-diffoscope --source-root=${clone}
+                        "cmake --preset dist && cmake --build --preset dist" build/dist
+                OUTPUT_FILE "${log}" ERROR_FILE "${log}" RESULT_VARIABLE differ)
+if(bin)
+    file(REMOVE_RECURSE "${bin}")
+endif()
+file(STRINGS "${log}" lines REGEX "variation:|^Reproduction|build \"experiment")
+list(JOIN lines "\n  " lines)
+message(STATUS "reprotest said:\n  ${lines}")
+# reprotest's diff says whether they differ; diffoscope, which it would stop at for a tool that
+# diffoscope-minimal lacks, then shows how each file does.
+set(again "${WORK}/store/experiment-1/source-root/build/dist")
+if(differ EQUAL 1 AND IS_DIRECTORY "${again}")
+    fn_glob_escape(glob "${DIST}")
+    file(GLOB_RECURSE first RELATIVE "${DIST}" "${glob}/*")
+    fn_glob_escape(glob "${again}")
+    file(GLOB_RECURSE second RELATIVE "${again}" "${glob}/*")
+    set(names ${first} ${second})
+    list(REMOVE_DUPLICATES names)
+    list(SORT names)
+    set(files "")
+    foreach(name IN LISTS names)
+        if(EXISTS "${DIST}/${name}" AND EXISTS "${again}/${name}")
+            file(SHA256 "${DIST}/${name}" a)
+            file(SHA256 "${again}/${name}" b)
+            if(a STREQUAL b)
+                continue()
+            endif()
+            if(DIFFOSCOPE)
+                execute_process(COMMAND ${DIFFOSCOPE} "${DIST}/${name}" "${again}/${name}")
+            endif()
+        endif()
+        list(APPEND files ${name})
+    endforeach()
+    message(FATAL_ERROR "Made twice, these differ: ${files}")
+elseif(NOT differ EQUAL 0)
+    execute_process(COMMAND tail -n 60 "${log}")
+    message(FATAL_ERROR "reprotest could not make the release again (${differ}): ${log}")
+endif()
+fn_glob_escape(glob "${DIST}")
+file(GLOB_RECURSE first RELATIVE "${DIST}" "${glob}/*")
 list(LENGTH first count)
 message(STATUS "All ${count} files are the same")
 
-if(signing MATCHES "GNUPGHOME")
-    # Each signature verifies against the release's keyring, and a changed SHA256SUMS does not.
-    set(keyring "${again}/fn-archive-keyring.pgp")
+if(keys)
+    # Each signature verifies against the release's keyring, by every key, and a changed
+    # SHA256SUMS does not.
+    set(keyring "${DIST}/fn-archive-keyring.pgp")
     set(checked 0)
     foreach(name IN LISTS first)
         if(name MATCHES "^fn-archive-keyring")
@@ -138,28 +216,31 @@ if(signing MATCHES "GNUPGHOME")
         elseif(name MATCHES "(^|/)InRelease$")
             set(signed "") # clearsigned
         elseif(name MATCHES "^(.*)\\.(asc|sig|gpg)$")
-            set(signed "${again}/${CMAKE_MATCH_1}")
+            set(signed "${DIST}/${CMAKE_MATCH_1}")
         else()
             continue()
         endif()
-        execute_process(COMMAND ${GPGV} --keyring "${keyring}" "${again}/${name}" ${signed}
-                        RESULT_VARIABLE bad OUTPUT_QUIET ERROR_VARIABLE said)
+        execute_process(COMMAND ${GPGV} --status-fd 1 --keyring "${keyring}" "${DIST}/${name}"
+                                ${signed}
+                        RESULT_VARIABLE bad OUTPUT_VARIABLE status ERROR_VARIABLE said)
+        foreach(key IN LISTS keys)
+            if(NOT status MATCHES "\\[GNUPG:\\] VALIDSIG [^\n]* ${key}\n")
+                set(bad "not by ${key}")
+            endif()
+        endforeach()
         if(bad)
-            message(FATAL_ERROR "${name} does not verify:\n${said}")
+            message(FATAL_ERROR "${name} does not verify (${bad}):\n${said}")
         endif()
         math(EXPR checked "${checked} + 1")
     endforeach()
-    file(READ "${again}/SHA256SUMS" sums)
+    file(READ "${DIST}/SHA256SUMS" sums)
     file(WRITE "${WORK}/SHA256SUMS" "${sums}${sums}")
-    execute_process(COMMAND ${GPGV} --keyring "${keyring}" "${again}/SHA256SUMS.asc"
+    execute_process(COMMAND ${GPGV} --keyring "${keyring}" "${DIST}/SHA256SUMS.asc"
                             "${WORK}/SHA256SUMS"
                     RESULT_VARIABLE bad OUTPUT_QUIET ERROR_QUIET)
     if(NOT bad)
         message(FATAL_ERROR "A changed SHA256SUMS verifies against SHA256SUMS.asc")
     endif()
-    message(STATUS "All ${checked} signatures verify with gpgv, and a changed SHA256SUMS "
-                   "does not")
-endif()
-if(NOT place STREQUAL WORK)
-    file(REMOVE_RECURSE "${place}")
+    message(STATUS "All ${checked} signatures verify with gpgv, by each of the keys, and a "
+                   "changed SHA256SUMS does not")
 endif()

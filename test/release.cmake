@@ -150,12 +150,19 @@ fn_skippable_test(release_faults
                   -DWORK=${work}/faults -P ${tests}/faults.cmake)
 set_tests_properties(release_faults PROPERTIES TIMEOUT 1800)
 
+# The release made once more by reprotest, under its variations, and compared with this one.
 find_program(DIFFOSCOPE diffoscope)
-fn_skippable_test(release_reproducible
-                  sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
-                  -DDIST=${dist_dir} -DMANIFEST=${manifest} -DWORK=${work}/again
-                  -DDIFFOSCOPE=${DIFFOSCOPE} -P ${tests}/release-twice.cmake)
-set_tests_properties(release_reproducible PROPERTIES TIMEOUT 3600)
+find_program(REPROTEST reprotest)
+if(REPROTEST)
+    fn_skippable_test(release_reproducible
+                      sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
+                      -DDIST=${dist_dir} -DMANIFEST=${manifest} -DWORK=${work}/again
+                      -DREPROTEST=${REPROTEST} -DDIFFOSCOPE=${DIFFOSCOPE}
+                      -P ${tests}/release-twice.cmake)
+    set_tests_properties(release_reproducible PROPERTIES TIMEOUT 3600)
+else()
+    fn_skipped_test(release_reproducible reprotest)
+endif()
 if(NOT DIFFOSCOPE)
     message(STATUS "No diffoscope: release_reproducible can only tell which files differ")
 endif()
