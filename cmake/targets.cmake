@@ -19,9 +19,10 @@
 #                                                   its repository's files (repository-layout)
 #   repository_make(MANIFEST PACKS EPOCH SIGNED CONTACT LICENSE)   makes it, under cmake -P
 #   repository_tools(VAR)                           what makes it, each PROGRAM:DEBIAN-PACKAGE
+# each where it has one; each module's file says what its functions take and give. A module's
+# helpers of its own are named _fn_<module>_*: any other fn_<module>_* that is no hook stops it.
 # fn_format_tools(VAR [FORMAT...]): the tools that pack each FORMAT (all, without one) and make
 # its repository, each PROGRAM:DEBIAN-PACKAGE, once.
-# each where it has one; each module's file says what its functions take and give.
 # fn_targets lists the triplets, and for each, fn_target_<triplet>_kind, _compiler, _link,
 # _image, one _<format> for each format, _packages (a list) and _runner (a list) hold its
 # columns, and _flags (a list) the flags that follow the compiler's name in its column.
@@ -58,6 +59,23 @@ foreach(_fn_row IN LISTS fn_format_rows)
         set_property(GLOBAL PROPERTY fn_format_${_fn_format}_${_fn_column} "${_fn_${_fn_column}}")
     endforeach()
     include(${CMAKE_CURRENT_LIST_DIR}/formats/${_fn_module}.cmake)
+endforeach()
+# A module's function that is no hook would never be called: a misspelt hook stops here, where
+# fn_format_hook would take it for one the module does not have.
+set(_fn_hooks version version_characters version_order changelog_entry package staged pack lint
+    sign unusable_path repository_setup repository_package repository_index repository_keys
+    repository_make repository_tools)
+get_cmake_property(_fn_commands COMMANDS)
+foreach(_fn_format IN LISTS fn_formats)
+    get_property(_fn_module GLOBAL PROPERTY fn_format_${_fn_format}_module)
+    foreach(_fn_command IN LISTS _fn_commands)
+        string(TOLOWER "${_fn_command}" _fn_command)
+        if(_fn_command MATCHES "^fn_${_fn_module}_(.+)$" AND NOT CMAKE_MATCH_1 IN_LIST _fn_hooks)
+            message(FATAL_ERROR "cmake/formats/${_fn_module}.cmake: ${_fn_command} is no hook "
+                                "(cmake/targets.cmake lists them); a helper of its own is named "
+                                "_fn_${_fn_module}_...")
+        endif()
+    endforeach()
 endforeach()
 
 function(fn_format var format column)

@@ -16,9 +16,10 @@ function(fn_archive_version_characters var)
     set(${var} "^[A-Za-z0-9_][A-Za-z0-9._-]*$" PARENT_SCOPE)
 endfunction()
 
-# fn_archive_package(FORMAT FILE MACHINE MISSING): CPack's own archive of the install, named FILE.
-# cpack adds the generator's ending to the name it is given, as the format's pattern has it.
-function(fn_archive_package format file machine missing)
+# fn_archive_package(FORMAT FILE MACHINE STATIC MISSING): CPack's own archive of the install,
+# named FILE; MACHINE and STATIC are not the archive's to say. cpack adds the generator's ending
+# to the name it is given, as the format's pattern has it.
+function(fn_archive_package format file machine static missing)
     fn_format(packer ${format} packer)
     fn_format(pattern ${format} file)
     string(REGEX REPLACE "^.*{machine}" "" ending "${pattern}")

@@ -174,8 +174,8 @@ function(fn_deb_staged staging)
     endforeach()
 endfunction()
 
-# fn_deb_keyring_file(VAR VERSION): the keyring package's file, of fn's VERSION.
-function(fn_deb_keyring_file var version)
+# _fn_deb_keyring_file(VAR VERSION): the keyring package's file, of fn's VERSION.
+function(_fn_deb_keyring_file var version)
     fn_version_for(deb_version deb "${version}")
     set(${var} fn-archive-keyring_${deb_version}_all.deb PARENT_SCOPE)
 endfunction()
@@ -220,7 +220,7 @@ endfunction()
 
 # fn_deb_repository_keys(FILES VERSION): the keyring package, of a signed release.
 function(fn_deb_repository_keys files version)
-    fn_deb_keyring_file(keyring "${version}")
+    _fn_deb_keyring_file(keyring "${version}")
     set(${files} ${fn_repository_pool}/fn-archive-keyring/${keyring} PARENT_SCOPE)
 endfunction()
 
@@ -267,7 +267,7 @@ Description: OpenPGP keys of fn's package repository
         file(WRITE "${staged}/DEBIAN/conffiles" "/etc/apt/sources.list.d/fn.sources\n")
         # dpkg-deb dates it, at SOURCE_DATE_EPOCH
         fn_repository_run("${packs}" chmod -R u=rwX,go=rX "${staged}")
-        fn_deb_keyring_file(keyring_deb "${FN_VERSION}")
+        _fn_deb_keyring_file(keyring_deb "${FN_VERSION}")
         fn_repository_run("${packs}" dpkg-deb --root-owner-group -Zxz --build "${staged}"
                           "${keyring_deb}")
     endif()

@@ -122,7 +122,7 @@ endfunction()
 # take over its configuration, nor the fakeroot the release packs in, whose root is no real one
 # (makepkg has a fakeroot of its own); root has it run as nobody, in that folder, which nobody
 # owns then.
-function(fn_pacman_pack_locked format)
+function(_fn_pacman_pack_locked format)
     set(work ${CPACK_FN_PACMAN_DIR})
     set(clean env -i PATH=$ENV{PATH})
     execute_process(COMMAND ${clean} id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -215,5 +215,5 @@ function(fn_pacman_repository_make manifest_file packs epoch signed contact lice
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED FORMAT)
-    fn_pacman_pack_locked(${FORMAT})
+    _fn_pacman_pack_locked(${FORMAT})
 endif()
