@@ -56,7 +56,9 @@ endforeach()
 
 file(STRINGS "${BUILDINFO}" lines)
 set(problems "")
-# Whatever the table says, every file a target packed is described, and the .buildinfo is not.
+# Whatever the table says, every file a target packed is described, and each the release gives
+# users to take (the image, the sources, the SBOM, the repositories' setup and keyring), and the
+# .buildinfo is not.
 fn_manifest_artifacts(all "${manifest}")
 foreach(i IN LISTS all)
     string(JSON file GET "${manifest}" artifacts ${i} file)
@@ -64,6 +66,8 @@ foreach(i IN LISTS all)
     string(JSON format GET "${manifest}" artifacts ${i} format)
     if(target AND NOT file IN_LIST FILES)
         list(APPEND problems "${file}, which ${target}'s build packed, is not described")
+    elseif(format MATCHES "^(oci|source|sbom|setup|keyring)$" AND NOT file IN_LIST FILES)
+        list(APPEND problems "${file}, which users take, is not described")
     elseif(format STREQUAL "buildinfo" AND file IN_LIST FILES)
         list(APPEND problems "the manifest has it describe itself")
     endif()
