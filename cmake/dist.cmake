@@ -225,6 +225,19 @@ set(given_sbom -DLICENSE=${CPACK_FN_LICENSE})
 set(given_buildinfo -DTOOLS=${tools})
 set(given_assemble -DDIR=${dist_dir} -DCOMPLETE=${release} ${sign} -DSOURCE=${PROJECT_SOURCE_DIR})
 set(run_assemble "")
+# Each is a writer's, by its file's name: one that names no writer of the table would be lost.
+get_cmake_property(variables VARIABLES)
+set(names "")
+foreach(writer IN LISTS own_writers)
+    get_filename_component(name ${writer} NAME_WE)
+    list(APPEND names ${name})
+endforeach()
+foreach(variable IN LISTS variables)
+    if(variable MATCHES "^(given|run)_(.+)$" AND NOT CMAKE_MATCH_2 IN_LIST names)
+        message(FATAL_ERROR "cmake/dist.cmake gives ${variable}, but no writer of "
+                            "cmake/release-files.txt is cmake/scripts/${CMAKE_MATCH_2}.cmake")
+    endif()
+endforeach()
 # The manifest first, then each writer, in the order the table's "after" column puts them.
 set(writes COMMAND ${CMAKE_COMMAND} -DPACKS=${packs_dir} -DOWN=${release_files}
                    -DRELEASE=${release} -P ${PROJECT_SOURCE_DIR}/cmake/scripts/manifest.cmake)

@@ -29,6 +29,7 @@ function(fn_debian_root suite var)
     set(tarball "${cache}/fn/debian-${suite}.tar.gz")
     find_program(fn_mmdebstrap mmdebstrap)
     set(keyring /usr/share/keyrings/debian-archive-keyring.gpg)
+    set(why "")
     if(NOT cache)
         set(why "a home (HOME or XDG_CACHE_HOME), to keep Debian's ${suite} root in")
     elseif(NOT EXISTS "${tarball}" AND NOT fn_mmdebstrap)
@@ -88,7 +89,8 @@ macro(fn_debian_root_make)
         file(REMOVE_RECURSE "${tmp}" "${made}")
         file(MAKE_DIRECTORY "${tmp}")
         string(TIMESTAMP start "%s")
-        execute_process(COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${tmp}
+        # In English, which the next lines read.
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${tmp} LC_ALL=C
                                 ${fn_mmdebstrap} --variant=apt --mode=root ${suite} "${made}"
                                 "deb [signed-by=${keyring}] ${mirror} ${suite} main"
                         OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
