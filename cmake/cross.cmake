@@ -3,7 +3,8 @@
 
 # A target from targets.txt, named by FN_TARGET (a cache variable, or the environment for the
 # cross preset): its system and compiler, with musl (built from Debian's source package) for a
-# musl target, and what runs its programs here.
+# musl target, and what runs its programs here. The cross preset's toolchain file: configure
+# reads it first, and again for each check it compiles.
 
 if(NOT FN_TARGET)
     set(FN_TARGET "$ENV{FN_TARGET}")

@@ -3,7 +3,7 @@
 
 # What `cmake --install` lays out: the program, its manual and its documents; on Windows and for
 # WASI, the program and its documents side by side, as a zip of them unpacks (with the launcher
-# that runs the module under Node.js).
+# that runs the module under Node.js). Included at configure by CMakeLists.txt.
 
 include(GNUInstallDirs)
 

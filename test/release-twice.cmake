@@ -70,8 +70,9 @@ else()
 endif()
 
 # The clock moves on by as many days as the keys allow: configure takes none that expires
-# within 90 days.
+# within 90 days, and two more spare a run that crosses midnight.
 string(TIMESTAMP now "%s" UTC)
+set(margin 92)
 set(days 400)
 if(keys)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env GNUPGHOME=${gnupg} ${GPG} --batch
@@ -81,7 +82,7 @@ if(keys)
            "${listing}")
     foreach(key IN LISTS expiring)
         string(REGEX MATCH "([0-9]+):$" expiry "${key}")
-        math(EXPR room "(${CMAKE_MATCH_1} - ${now}) / 86400 - 92")
+        math(EXPR room "(${CMAKE_MATCH_1} - ${now}) / 86400 - ${margin}")
         if(room LESS days)
             set(days ${room})
         endif()
@@ -99,7 +100,7 @@ elseif(days GREATER 0)
     list(APPEND variations "time.faketimes=+${days}days")
 else()
     list(APPEND variations -time)
-    list(APPEND said "not the date: a signing key expires within 93 days")
+    list(APPEND said "not the date: a signing key expires within ${margin} days")
 endif()
 execute_process(COMMAND locale -a OUTPUT_VARIABLE locales)
 if(NOT locales MATCHES "(^|\n)et_EE.utf8\n")

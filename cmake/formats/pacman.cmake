@@ -10,7 +10,8 @@
 # they are asked for.
 # makepkg packs in /tmp/fn-makepkg-<machine>, not in a folder of the build: it records the folder
 # it packs in (startdir, builddir) in the package's .BUILDINFO, and a fixed one keeps the package
-# the same from every checkout.
+# the same from every checkout. makepkg records packaging/PKGBUILD's SHA-256 there too: an edit
+# of it, its comments too, changes both Arch packages.
 
 # fn_pacman_version(VAR VERSION): vercmp takes "~" for a separator, as it does ".", and so
 # 1.1.0~rc1 > 1.1.0; a letter after the release's last number sorts before its end:
