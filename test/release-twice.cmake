@@ -25,6 +25,7 @@
 #   with-gnupg.sh cmake -DSOURCE=... -DDIST=... -DMANIFEST=release.json -DWORK=...
 #                 -DREPROTEST=... [-DDIFFOSCOPE=...] -P release-twice.cmake
 
+cmake_policy(VERSION 3.25) # the manifest's functions: IN_LIST
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
 
