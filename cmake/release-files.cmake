@@ -8,6 +8,7 @@
 # formats that describe it (described_by).
 
 include(${CMAKE_CURRENT_LIST_DIR}/json.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/repository-layout.cmake) # fn_repository_keyring, for {keyring}
 
 # fn_release_files(PREFIX VERSION SIGNED [FILES NAME...] [SIGNATURES NAME...] [TABLE PATH]): the
 # release's own files, of VERSION (as a file's name spells it), SIGNED or not (a boolean), with
@@ -78,6 +79,7 @@ function(fn_release_files prefix version signed)
 
         # Its files: its own name, or the names of the repositories' writer its pattern takes.
         string(REPLACE "{version}" "${version}" name "${pattern}")
+        string(REPLACE "{keyring}" "${fn_repository_keyring}" name "${name}")
         set(pool pool_files)
         if(format STREQUAL "signature")
             set(pool pool_signature)

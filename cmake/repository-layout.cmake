@@ -8,6 +8,11 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/artifacts.cmake)
 
+# The keyring's name: its files (.pgp, .asc), its apt package, the package's files. Users'
+# systems name it too, in fn.sources' Signed-By and in the commands they installed it with, so
+# renaming it is a migration for them, not an edit here.
+set(fn_repository_keyring fn-archive-keyring)
+
 # fn_repository_files(FILES SIGNATURES VERSION SIGNED): every file of the repositories, and of
 # those the signatures that SIGNED (a boolean) asks for, for the packages of VERSION (as the
 # changelog writes it) that the target table names: what users install once, each format's
@@ -46,7 +51,7 @@ function(fn_repository_files files_var signatures_var version signed)
         endif()
     endforeach()
     if(signed)
-        list(APPEND files fn-archive-keyring.pgp fn-archive-keyring.asc)
+        list(APPEND files ${fn_repository_keyring}.pgp ${fn_repository_keyring}.asc)
         foreach(format IN LISTS fn_formats)
             fn_format_hook(keys ${format} repository_keys)
             if(keys)

@@ -8,10 +8,10 @@
 # tarball itself. CLIENT (apt_SUITE or piuparts_SUITE) and CASE are a row of
 # repository-cases.cmake, whose repository and keys are made here:
 #   install (release, release)      the key and fn.sources put where the README says, apt-get
-#                                   update, apt-get install fn fn-archive-keyring, fn writes
+#                                   update, apt-get install fn and the keyring, fn writes
 #                                   fn(), and apt-get purge leaves none of their files
 #   release, first or second        a client that holds only one of the release's keys
-#   release, old-keyring            fn-archive-keyring 0.9.0 with only the first key, then
+#   release, old-keyring            the keyring's package 0.9.0 with only the first key, then
 #                                   apt-get upgrade brings the release's keyring with all
 #   old-then-release                fn 0.9.0 (OLD, from old-release.cmake), served from a
 #                                   repository that apt-ftparchive indexes and the test signs
@@ -33,6 +33,8 @@ cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-root.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/repository-layout.cmake) # fn_repository_pool
+set(keyring_package ${fn_repository_keyring})
+set(installed_key /usr/share/keyrings/${fn_repository_keyring}.pgp) # where fn.sources says
 
 if(NOT CLIENT MATCHES "^(apt|piuparts)_(.+)$" OR NOT DIST OR NOT WORK OR NOT MANIFEST)
     message(FATAL_ERROR "usage: cmake -DCLIENT=apt_SUITE|piuparts_SUITE -DCASE=... -DDIST=... "
@@ -114,9 +116,9 @@ set(apt_get apt-get -y -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--f
 host_package(deb deb version)
 set(debs "${DIST}/${fn_repository_pool}/fn/${deb}")
 file(READ "${MANIFEST}" manifest)
-fn_manifest_match(keyring_deb "${manifest}" repository "/fn-archive-keyring_[^/]*[.]deb$")
+fn_manifest_match(keyring_deb "${manifest}" repository "/${keyring_package}_[^/]*[.]deb$")
 if(NOT keyring_deb)
-    message(FATAL_ERROR "The manifest names no fn-archive-keyring package")
+    message(FATAL_ERROR "The manifest names no ${keyring_package} package")
 endif()
 set(keyring_deb "${DIST}/${keyring_deb}")
 foreach(file IN ITEMS "${debs}" "${keyring_deb}")
@@ -139,11 +141,11 @@ endfunction()
 # files KEYRING, one after the other, and the source the release's fn.sources, which must name
 # the repository, pointed at the copy.
 function(client)
-    set(keyring "${root}/usr/share/keyrings/fn-archive-keyring.pgp")
+    set(keyring "${root}${installed_key}")
     execute_process(COMMAND cat ${ARGN} OUTPUT_FILE "${keyring}")
     file(READ "${DIST}/fn.sources" sources)
     set(expected "^Types: deb\nURIs: [^\n]+/apt\nSuites: stable\nComponents: main\nSigned-By: \
-/usr/share/keyrings/fn-archive-keyring.pgp\n$")
+${installed_key}\n$")
     if(NOT sources MATCHES "${expected}")
         message(FATAL_ERROR "fn.sources should match ${expected}, and is\n${sources}")
     endif()
@@ -189,7 +191,7 @@ endfunction()
 function(release_key n)
     math(EXPR i "${n} - 1")
     list(GET keys ${i} fpr)
-    run(${gpg} --import "${DIST}/fn-archive-keyring.pgp")
+    run(${gpg} --import "${DIST}/${keyring_pgp}")
     run(${gpg} --output "${WORK}/key-${n}.pgp" --export ${fpr})
 endfunction()
 
@@ -279,7 +281,7 @@ endfunction()
 
 set(repo "${WORK}/repo")
 execute_process(COMMAND cp -R "${apt}" "${repo}")
-set(pgp "${DIST}/fn-archive-keyring.pgp")
+set(pgp "${DIST}/${keyring_pgp}")
 
 # The repository the client is served.
 if(repository STREQUAL "old-then-release")
@@ -335,15 +337,15 @@ elseif(keys_held STREQUAL "expired" AND expired)
 elseif(keys_held STREQUAL "old-keyring")
     release_key(1)
     function(repack_edit tree)
-        file(COPY_FILE "${WORK}/key-1.pgp" "${tree}/usr/share/keyrings/fn-archive-keyring.pgp")
+        file(COPY_FILE "${WORK}/key-1.pgp" "${tree}${installed_key}")
         file(READ "${tree}/etc/apt/sources.list.d/fn.sources" sources)
         string(REGEX REPLACE "\nURIs: [^\n]+\n" "\nURIs: file:///srv/fn/apt\n" sources "${sources}")
         file(WRITE "${tree}/etc/apt/sources.list.d/fn.sources" "${sources}")
     endfunction()
     repack(old_keyring "${keyring_deb}" ${old_version})
-    file(COPY_FILE "${old_keyring}" "${root}/tmp/fn-archive-keyring.deb")
-    must(dpkg -i /tmp/fn-archive-keyring.deb)
-    file(REMOVE "${root}/tmp/fn-archive-keyring.deb")
+    file(COPY_FILE "${old_keyring}" "${root}/tmp/${keyring_package}.deb")
+    must(dpkg -i /tmp/${keyring_package}.deb)
+    file(REMOVE "${root}/tmp/${keyring_package}.deb")
 else()
     message(FATAL_ERROR "apt-repo.cmake has no keys ${keys_held} for ${repository}")
 endif()
@@ -407,43 +409,44 @@ elseif(keys_held STREQUAL "old-keyring")
     serve("${repo}")
     must(${update})
     must(${apt_get} upgrade)
-    expect_version(fn-archive-keyring ${version})
-    file(READ "${root}/usr/share/keyrings/fn-archive-keyring.pgp" have HEX)
+    expect_version(${keyring_package} ${version})
+    file(READ "${root}${installed_key}" have HEX)
     file(READ "${pgp}" want HEX)
     file(READ "${root}/etc/apt/sources.list.d/fn.sources" have_sources)
     file(READ "${DIST}/fn.sources" want_sources)
     if(NOT have STREQUAL want OR NOT have_sources STREQUAL want_sources)
-        message(FATAL_ERROR "in ${SUITE}, the upgraded fn-archive-keyring should hold "
-                            "fn-archive-keyring.pgp and fn.sources as the release has them")
+        message(FATAL_ERROR "in ${SUITE}, the upgraded ${keyring_package} should hold "
+                            "${keyring_pgp} and fn.sources as the release has them")
     endif()
-    set(done "in ${SUITE}, apt-get upgrade brings fn-archive-keyring ${version}, with the "
+    set(done "in ${SUITE}, apt-get upgrade brings ${keyring_package} ${version}, with the "
              "keys [${keys}]")
 elseif(keys_held STREQUAL "release")
     serve("${repo}")
     must(${update})
-    must(${apt_get} install fn fn-archive-keyring)
+    must(${apt_get} install fn ${keyring_package})
     expect_version(fn ${version})
-    expect_version(fn-archive-keyring ${version})
+    expect_version(${keyring_package} ${version})
     runs()
-    file(READ "${root}/usr/share/keyrings/fn-archive-keyring.pgp" have HEX)
+    file(READ "${root}${installed_key}" have HEX)
     file(READ "${pgp}" want HEX)
     if(NOT have STREQUAL want)
-        message(FATAL_ERROR "fn-archive-keyring installs another key than fn-archive-keyring.pgp")
+        message(FATAL_ERROR "${keyring_package} installs another key than ${keyring_pgp}")
     endif()
-    must(dpkg -L fn fn-archive-keyring)
+    must(dpkg -L fn ${keyring_package})
     string(REGEX MATCHALL "[^\n]+" paths "${out}")
-    must(${apt_get} purge fn fn-archive-keyring)
+    must(${apt_get} purge fn ${keyring_package})
     set(left "")
     foreach(path IN LISTS paths) # the folders others share, such as /usr/bin, stay
-        if(EXISTS "${root}${path}" AND (NOT IS_DIRECTORY "${root}${path}" OR path MATCHES "/fn"))
+        if(EXISTS "${root}${path}" AND (NOT IS_DIRECTORY "${root}${path}"
+                                         OR path MATCHES "/(fn|${keyring_package})"))
             list(APPEND left "${path}")
         endif()
     endforeach()
     status(fn fn)
-    status(keyring fn-archive-keyring)
+    status(keyring ${keyring_package})
     if(left OR fn OR keyring)
         message(FATAL_ERROR "in ${SUITE}, apt-get purge left [${left}], fn [${fn}] and "
-                            "fn-archive-keyring [${keyring}] installed")
+                            "${keyring_package} [${keyring}] installed")
     endif()
     set(done "in ${SUITE}, fn ${version} installs from the repository, runs, and is purged")
 else()

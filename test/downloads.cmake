@@ -12,6 +12,7 @@
 
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/repository-layout.cmake) # fn_repository_keyring
 
 file(READ "${MANIFEST}" manifest)
 fn_manifest_artifacts(all "${manifest}")
@@ -54,7 +55,7 @@ foreach(doc README.md docs/release.md)
                 list(APPEND missing "${doc}:${number}: ${named}, of version ${CMAKE_MATCH_1}")
                 continue()
             endif()
-            set(keyring "^fn-archive-keyring\\.(pgp|asc)$")
+            set(keyring "^${fn_repository_keyring}\\.(pgp|asc)$")
             if(NOT named MATCHES "^(fn[-_]${version}[-_.][^.]*\\..+|SHA256SUMS(\\.asc)?)$"
                AND NOT named MATCHES "^fn\\.(sources|repo)$|${keyring}"
                OR (named MATCHES "\\.asc$|${keyring}" AND NOT signed))

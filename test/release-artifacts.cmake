@@ -18,7 +18,7 @@ if(NOT EXISTS "${manifest}")
     return()
 endif()
 cmake_policy(VERSION 3.25) # ctest reads this under none: IN_LIST, among others
-include(${tests}/../cmake/targets.cmake)
+include(${tests}/../cmake/repository-layout.cmake) # the target table, fn_repository_keyring
 include(${tests}/../cmake/json.cmake)
 include(${tests}/../cmake/musl-version.cmake)
 file(READ "${manifest}" release)
@@ -112,7 +112,7 @@ foreach(artifact IN LISTS artifacts)
 endforeach()
 
 # The keyring's package, which only a signed release has.
-fn_manifest_match(keyring_deb "${release}" repository "/fn-archive-keyring_[^/]*[.]deb$")
+fn_manifest_match(keyring_deb "${release}" repository "/${fn_repository_keyring}_[^/]*[.]deb$")
 if(NOT lintian)
     fn_skipped_test(release_keyring_lintian lintian)
 elseif(NOT signed)

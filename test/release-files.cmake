@@ -119,15 +119,16 @@ endforeach()
 
 # The tree's own table, signed, with names like the repositories' writer's: what the release's
 # build runs, in its order, and a signature beside each file signed.
+set(keyring ${fn_repository_keyring}.asc) # the keyring's row, by the name the modules give
 execute_process(COMMAND ${CMAKE_COMMAND}
                         -DTABLE=${CMAKE_CURRENT_LIST_DIR}/../cmake/release-files.txt -DSIGNED=ON
-                        -DFILES=fn.sources,fn.repo,apt/dists/stable/Release,fn-archive-keyring.asc
+                        -DFILES=fn.sources,fn.repo,apt/dists/stable/Release,${keyring}
                         -DSIGNATURES=apt/dists/stable/InRelease -P ${CMAKE_CURRENT_LIST_FILE}
                 OUTPUT_VARIABLE out ERROR_VARIABLE out)
 foreach(expected "^writers: oci source make-repositories sbom buildinfo assemble\n"
                  "\nsource fn-1[.]2[.]3[.]tar[.]gz \\[sbom,buildinfo\\]\nsignature fn-1[.]2[.]3[.]tar[.]gz[.]asc \\[\\]\n"
                  "\nsums SHA256SUMS \\[\\]\nsignature SHA256SUMS[.]asc \\[\\]\n"
-                 "\nkeyring fn-archive-keyring[.]asc \\[sbom,buildinfo\\]\n"
+                 "\nkeyring ${fn_repository_keyring}[.]asc \\[sbom,buildinfo\\]\n"
                  "\nrepository apt/dists/stable/Release \\[\\]\n"
                  "\nsignature apt/dists/stable/InRelease \\[\\]\n")
     if(NOT out MATCHES "${expected}")

@@ -25,6 +25,7 @@
 #   with-gnupg.sh cmake -DSOURCE=... -DDIST=... -DMANIFEST=release.json -DWORK=...
 #                 -DREPROTEST=... [-DDIFFOSCOPE=...] -P release-twice.cmake
 
+cmake_policy(VERSION 3.25) # the manifest's functions: IN_LIST
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
 
@@ -209,10 +210,18 @@ message(STATUS "All ${count} files are the same")
 if(keys)
     # Each signature verifies against the release's keyring, by every key, and a changed
     # SHA256SUMS does not.
-    set(keyring "${DIST}/fn-archive-keyring.pgp")
+    file(READ "${MANIFEST}" manifest)
+    fn_manifest_artifacts(found "${manifest}" keyring)
+    set(keyrings "")
+    foreach(i IN LISTS found)
+        string(JSON name GET "${manifest}" artifacts ${i} file)
+        list(APPEND keyrings "${name}")
+    endforeach()
+    fn_manifest_match(keyring "${manifest}" keyring "[.]pgp$")
+    set(keyring "${DIST}/${keyring}")
     set(checked 0)
     foreach(name IN LISTS first)
-        if(name MATCHES "^fn-archive-keyring")
+        if(name IN_LIST keyrings)
             continue()
         elseif(name MATCHES "(^|/)InRelease$")
             set(signed "") # clearsigned

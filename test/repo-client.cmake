@@ -4,8 +4,9 @@
 # What the tests of the repositories' clients share: included by apt-repo.cmake,
 # rpm-repo.cmake and pacman-repo.cmake, run by with-gnupg.sh, once fn_package_tool has found
 # gpg (fn_tool_gpg). It gives gpg, in the test's own GnuPG home, and stop_agents, fail, run,
-# key, the case's row (repository-cases.cmake), the release's keys as its manifest names them,
-# this machine's packages, and, for the rpm and pacman scripts, the refusal.
+# key, the case's row (repository-cases.cmake), the release's keys and keyring (keyring_pgp,
+# keyring_asc, in DIST) as its manifest names them, this machine's packages, and, for the rpm
+# and pacman scripts, the refusal.
 
 cmake_policy(VERSION 3.25) # GLOB_RECURSE does not follow the roots' links
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/artifacts.cmake) # and the target table
@@ -65,18 +66,25 @@ function(key var uid)
 endfunction()
 
 # release_keys(FORMAT SIGNATURE): signers lists the release's keys as its manifest names them,
-# and first and second are the first and the last; host is this machine's target, and machine
-# its name in FORMAT. SIGNATURE, the repository's, a path in DIST with {machine} standing for
-# machine, must be there and hold a valid signature by each key. The script ends, skipped,
-# where the manifest says the release is unsigned, where the release has no package of FORMAT
-# for this machine, and in a rotation case where the manifest names one key. A macro: the skip
-# ends the script.
+# keyring_pgp and keyring_asc its keyring's files, and first and second are the first and the
+# last; host is this machine's target, and machine its name in FORMAT. SIGNATURE, the
+# repository's, a path in DIST with {machine} standing for machine, must be there and hold a
+# valid signature by each key. The script ends, skipped, where the manifest says the release is
+# unsigned, where the release has no package of FORMAT for this machine, and in a rotation case
+# where the manifest names one key. A macro: the skip ends the script.
 macro(release_keys format signature)
     fn_manifest_signing_keys(signers "${MANIFEST}")
     list(LENGTH signers count)
     if(count EQUAL 0)
         message("skipped: the release is unsigned, as its manifest says")
         return()
+    endif()
+    file(READ "${MANIFEST}" _manifest)
+    fn_manifest_match(keyring_pgp "${_manifest}" keyring "[.]pgp$")
+    fn_manifest_match(keyring_asc "${_manifest}" keyring "[.]asc$")
+    if(NOT keyring_pgp OR NOT keyring_asc)
+        fail("The release is signed by [${signers}], as its manifest says, but the manifest "
+             "names no keyring (.pgp and .asc)")
     endif()
     list(GET signers 0 first)
     list(GET signers -1 second)
@@ -91,7 +99,7 @@ macro(release_keys format signature)
         fail("The release is signed by [${signers}], as its manifest says, but has no "
              "${signed_file}")
     endif()
-    run(${gpg} --import "${DIST}/fn-archive-keyring.asc")
+    run(${gpg} --import "${DIST}/${keyring_asc}")
     # Each valid signature's VALIDSIG ends with the fingerprint of its key's primary.
     string(REGEX REPLACE "[.](asc|sig)$" "" data "${signed_file}")
     if(data STREQUAL signed_file)

@@ -24,9 +24,9 @@
 #                           each form, primary.xml.gz) changed after signing
 #   package-CHANGE          fn's package changed after signing
 #   CHANGE: changed (its middle byte other, its size kept) or grown (by a byte)
-# keys: what the client holds: release (fn-archive-keyring as published), release+old (and the
+# keys: what the client holds: release (the keyring as published), release+old (and the
 #   test's old key), first or second (the release's first or second key alone), expired (the
-#   expired key), old-keyring (apt: fn-archive-keyring 0.9.0 installed, holding the first key).
+#   expired key), old-keyring (apt: the keyring package 0.9.0 installed, holding the first key).
 # outcome: installs (then upgrades, runs, and removes, leaving nothing of fn) or refuses
 #   (installs nothing).
 # says: what the client's output must hold (LC_ALL=C), a regular expression each, apart by two

@@ -3,7 +3,7 @@
 
 # The release's rpm repository as dnf (--installroot) and zypper (--root) users meet it: the
 # release's fn.repo, its baseurl pointed at a copy of DIST/rpm over file://, the key imported as
-# the README says (rpm --import fn-archive-keyring.asc), each client with a configuration of the
+# the README says (rpm --import of the keyring's .asc), each client with a configuration of the
 # test's own, in an empty root, with no network (unshare -n): nothing can fetch a key.
 #   with-gnupg.sh cmake -DCLIENT=dnf|zypper -DCASE=... -DDIST=build/dist -DMANIFEST=release.json
 #                 -DOLD=folder-of-0.9.0 -DWORK=... -P rpm-repo.cmake
@@ -72,7 +72,7 @@ if(CLIENT STREQUAL "rpm")
             fail("rpm -K without the key does not refuse ${rpm}:\n${out}")
         endif()
     endforeach()
-    run(${fn_tool_rpm} ${db} --import "${DIST}/fn-archive-keyring.asc")
+    run(${fn_tool_rpm} ${db} --import "${DIST}/${keyring_asc}")
     foreach(rpm IN LISTS rpms)
         run(${fn_tool_rpm} ${db} -K "${rpm}")
         if(NOT out MATCHES ": digests signatures OK\n$")
@@ -147,7 +147,7 @@ held_keys(held)
 set(keyring "")
 foreach(key IN LISTS held)
     if(key STREQUAL "release")
-        file(READ "${DIST}/fn-archive-keyring.asc" out)
+        file(READ "${DIST}/${keyring_asc}" out)
     else()
         run(${gpg} --armor --export ${key})
     endif()
@@ -162,8 +162,9 @@ configure_says()
 set(root "${WORK}/root")
 file(MAKE_DIRECTORY "${root}" "${WORK}/repos.d")
 file(READ "${DIST}/fn.repo" repo_file)
+string(REGEX REPLACE "([][+.^$()|?*\\\\])" "\\\\\\1" asc "${keyring_asc}")
 set(expected "^\\[fn\\]\nname=fn\nbaseurl=[^\n]+/rpm\nenabled=1\ngpgcheck=1\nrepo_gpgcheck=1\n\
-gpgkey=[^\n]+/fn-archive-keyring[.]asc\nskip_if_unavailable=False\nmetadata_expire=6h\n$")
+gpgkey=[^\n]+/${asc}\nskip_if_unavailable=False\nmetadata_expire=6h\n$")
 if(NOT repo_file MATCHES "${expected}")
     fail("fn.repo should match ${expected}, and is\n${repo_file}")
 endif()
@@ -176,7 +177,7 @@ endfunction()
 # The client holds KEYS, and fn.repo's gpgkey= offers the same; but while the release's keys
 # rotate, it offers the release's keyring as published, which holds both.
 if(keys MATCHES "^(first|second)$")
-    offer("${DIST}/fn-archive-keyring.asc")
+    offer("${DIST}/${keyring_asc}")
 else()
     offer("${WORK}/keys.asc")
 endif()
@@ -254,7 +255,7 @@ if(repository STREQUAL "old-alone")
     else()
         run(${client} clean --all)
     endif()
-    offer("${DIST}/fn-archive-keyring.asc")
+    offer("${DIST}/${keyring_asc}")
     execute_process(COMMAND ${client} ${install} OUTPUT_VARIABLE log ERROR_VARIABLE log
                     RESULT_VARIABLE failed)
 endif()

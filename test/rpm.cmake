@@ -6,7 +6,7 @@
 # checked; fn there writes fn() through the target's runner, rpm -e leaves nothing of it, and
 # rpmlint passes it.
 #   cmake -DPACKAGE=fn-V-1.ARCH.rpm -DARCH=aarch64 -DRECORD=fn-V-1.ARCH.rpm.json -DWORK=...
-#         [-DKEYRING=fn-archive-keyring.asc] -P rpm.cmake
+#         [-DKEYRING=<keyring>.asc] -P rpm.cmake
 # RECORD names what runs fn and the filters that rpmlint takes for the package. Skipped without
 # rpm, root, the emulator or rpmlint, after what it could check.
 

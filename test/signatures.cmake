@@ -36,10 +36,12 @@ if(NOT GPGV OR NOT GPG)
     message(FATAL_ERROR "The release is signed, and its signatures need gpgv and gpg to check "
                         "(Debian: gpgv, gpg)")
 endif()
-set(keyring "${DIST}/fn-archive-keyring.pgp")
-if(NOT EXISTS "${keyring}")
-    message(FATAL_ERROR "The release is signed, but has no fn-archive-keyring.pgp")
+fn_manifest_match(keyring "${manifest}" keyring "[.]pgp$")
+if(NOT keyring OR NOT EXISTS "${DIST}/${keyring}")
+    message(FATAL_ERROR "The release is signed, but has no keyring .pgp [${keyring}], as its "
+                        "manifest names it")
 endif()
+set(keyring "${DIST}/${keyring}")
 
 # What is signed, and how: FILE=SIGNATURE, a glob each, SIGNATURE's "%" standing for FILE.
 fn_manifest_file(source "${manifest}" source)

@@ -177,7 +177,7 @@ endfunction()
 # _fn_deb_keyring_file(VAR VERSION): the keyring package's file, of fn's VERSION.
 function(_fn_deb_keyring_file var version)
     fn_version_for(deb_version deb "${version}")
-    set(${var} fn-archive-keyring_${deb_version}_all.deb PARENT_SCOPE)
+    set(${var} ${fn_repository_keyring}_${deb_version}_all.deb PARENT_SCOPE)
 endfunction()
 
 # fn_deb_repository_tools(VAR): what makes apt's repository, each PROGRAM:DEBIAN-PACKAGE.
@@ -192,7 +192,7 @@ function(fn_deb_repository_setup name text url)
 URIs: ${url}/apt
 Suites: stable
 Components: main
-Signed-By: /usr/share/keyrings/fn-archive-keyring.pgp
+Signed-By: /usr/share/keyrings/${fn_repository_keyring}.pgp
 " PARENT_SCOPE)
 endfunction()
 
@@ -221,11 +221,11 @@ endfunction()
 # fn_deb_repository_keys(FILES VERSION): the keyring package, of a signed release.
 function(fn_deb_repository_keys files version)
     _fn_deb_keyring_file(keyring "${version}")
-    set(${files} ${fn_repository_pool}/fn-archive-keyring/${keyring} PARENT_SCOPE)
+    set(${files} ${fn_repository_pool}/${fn_repository_keyring}/${keyring} PARENT_SCOPE)
 endfunction()
 
 # fn_deb_repository_make(MANIFEST PACKS EPOCH SIGNED CONTACT LICENSE): apt's repository in
-# PACKS/apt: the keyring package, where SIGNED, with the key (PACKS/fn-archive-keyring.pgp)
+# PACKS/apt: the keyring package, where SIGNED, with the key (PACKS/<keyring>.pgp)
 # where fn.sources looks for it and fn.sources itself, so that a new key, or a new address,
 # reaches users as an upgrade; the pool; each architecture's index; the Release that lists them.
 function(fn_deb_repository_make manifest_file packs epoch signed contact license)
@@ -234,26 +234,26 @@ function(fn_deb_repository_make manifest_file packs epoch signed contact license
     set(pool ${fn_repository_pool})
     if(signed)
         set(staged "${packs}/keyring")
-        set(doc usr/share/doc/fn-archive-keyring)
+        set(doc usr/share/doc/${fn_repository_keyring})
         set(overrides usr/share/lintian/overrides)
         file(MAKE_DIRECTORY "${staged}/DEBIAN" "${staged}/usr/share/keyrings"
                             "${staged}/etc/apt/sources.list.d" "${staged}/${doc}"
                             "${staged}/${overrides}")
-        file(COPY_FILE "${packs}/fn-archive-keyring.pgp"
-             "${staged}/usr/share/keyrings/fn-archive-keyring.pgp")
+        file(COPY_FILE "${packs}/${fn_repository_keyring}.pgp"
+             "${staged}/usr/share/keyrings/${fn_repository_keyring}.pgp")
         file(COPY_FILE "${packs}/fn.sources" "${staged}/etc/apt/sources.list.d/fn.sources")
         file(COPY_FILE "${license}" "${staged}/${doc}/copyright")
         fn_version_for(deb_version deb)
-        fn_deb_changelog_entry(changelog 0 fn-archive-keyring ${deb_version}
+        fn_deb_changelog_entry(changelog 0 ${fn_repository_keyring} ${deb_version}
                                "- The keys that sign the repositories of fn ${deb_version}.\n"
                                "${contact}" 1)
         file(WRITE "${staged}/${doc}/changelog" "${changelog}")
         fn_repository_run("${packs}" gzip -9n "${staged}/${doc}/changelog")
         # Debian's own packages leave apt's sources to the admin; this one is there to keep them.
-        file(WRITE "${staged}/${overrides}/fn-archive-keyring" "# The source that names fn's \
-repository, kept up to date with its keys.\nfn-archive-keyring: package-installs-apt-sources \
+        file(WRITE "${staged}/${overrides}/${fn_repository_keyring}" "# The source that names fn's \
+repository, kept up to date with its keys.\n${fn_repository_keyring}: package-installs-apt-sources \
 [etc/apt/sources.list.d/fn.sources]\n")
-        file(WRITE "${staged}/DEBIAN/control" "Package: fn-archive-keyring
+        file(WRITE "${staged}/DEBIAN/control" "Package: ${fn_repository_keyring}
 Version: ${deb_version}
 Architecture: all
 Maintainer: ${contact}
@@ -281,8 +281,8 @@ Description: OpenPGP keys of fn's package repository
         list(APPEND architectures ${fn_target_${target}_deb})
     endforeach()
     if(signed)
-        fn_repository_place("${packs}" "${keyring_deb}" "${pool}/fn-archive-keyring/${keyring_deb}"
-                            ${epoch})
+        fn_repository_place("${packs}" "${keyring_deb}"
+                            "${pool}/${fn_repository_keyring}/${keyring_deb}" ${epoch})
     endif()
     list(SORT architectures)
     set(dists ${fn_repository_dists})

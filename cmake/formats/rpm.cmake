@@ -163,7 +163,7 @@ baseurl=${url}/rpm
 enabled=1
 gpgcheck=1
 repo_gpgcheck=1
-gpgkey=${url}/fn-archive-keyring.asc
+gpgkey=${url}/${fn_repository_keyring}.asc
 skip_if_unavailable=False
 metadata_expire=6h
 " PARENT_SCOPE)

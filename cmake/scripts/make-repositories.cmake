@@ -4,7 +4,7 @@
 # Run under cmake -P by the release's build: makes in PACKS the release's package repositories,
 # from the packages the manifest names and nothing else, all but their signatures, which the
 # last step makes. What users install once, fn.sources and fn.repo, naming URL, and where KEYS
-# (fingerprints in GNUPGHOME) are given, the keyring, as fn-archive-keyring.pgp (binary, for
+# (fingerprints in GNUPGHOME) are given, the keyring, as <fn_repository_keyring>.pgp (binary, for
 # apt's Signed-By) and .asc; then each format's repository, made by its module
 # (fn_<module>_repository_make): apt/ with the keyring package, rpm/, arch/<machine>/.
 # Everything is dated SOURCE_DATE_EPOCH, so that the same packages give the same repositories.
@@ -39,8 +39,9 @@ if(KEYS)
             set(armor --armor)
         endif()
         fn_repository_run("${PACKS}" ${GPG} --batch --export-options export-minimal ${armor}
-                          --output fn-archive-keyring.${form}.tmp --export ${KEYS})
-        file(RENAME "${PACKS}/fn-archive-keyring.${form}.tmp" "${PACKS}/fn-archive-keyring.${form}")
+                          --output ${fn_repository_keyring}.${form}.tmp --export ${KEYS})
+        file(RENAME "${PACKS}/${fn_repository_keyring}.${form}.tmp"
+                    "${PACKS}/${fn_repository_keyring}.${form}")
     endforeach()
 endif()
 
