@@ -32,7 +32,7 @@
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-root.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/repository-layout.cmake) # the keyring; apt's pool (deb.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/repository-layout.cmake) # keyring, pool
 set(keyring_package ${fn_repository_keyring})
 set(installed_key /usr/share/keyrings/${fn_repository_keyring}.pgp) # where fn.sources says
 
