@@ -70,7 +70,11 @@ foreach(_fn_format IN LISTS fn_formats)
     get_property(_fn_module GLOBAL PROPERTY fn_format_${_fn_format}_module)
     foreach(_fn_command IN LISTS _fn_commands)
         string(TOLOWER "${_fn_command}" _fn_command)
-        if(_fn_command MATCHES "^fn_${_fn_module}_(.+)$" AND NOT CMAKE_MATCH_1 IN_LIST _fn_hooks)
+        set(_fn_hook -1) # list(FIND), not IN_LIST: scripts that include this may set no policy
+        if(_fn_command MATCHES "^fn_${_fn_module}_(.+)$")
+            list(FIND _fn_hooks "${CMAKE_MATCH_1}" _fn_hook)
+        endif()
+        if(_fn_command MATCHES "^fn_${_fn_module}_" AND _fn_hook EQUAL -1)
             message(FATAL_ERROR "cmake/formats/${_fn_module}.cmake: ${_fn_command} is no hook "
                                 "(cmake/targets.cmake lists them); a helper of its own is named "
                                 "_fn_${_fn_module}_...")
