@@ -83,6 +83,33 @@ function(fn_manifest_described var manifest format)
     set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
+# fn_manifest_undescribed(VAR MANIFEST WRITER FILES...): what a description by WRITER (sbom or
+# buildinfo) that names FILES gets wrong, whatever the table of the release's files says: each
+# file a target packed, and each users take (the image, the sources, the setup and keyring files,
+# and for the .buildinfo the SBOM), that it leaves out, and its own file, which it must not name.
+# For the tests.
+function(fn_manifest_undescribed var manifest writer)
+    set(taken oci source setup keyring)
+    if(writer STREQUAL "buildinfo")
+        list(APPEND taken sbom)
+    endif()
+    set(problems "")
+    fn_manifest_artifacts(all "${manifest}")
+    foreach(i IN LISTS all)
+        string(JSON file GET "${manifest}" artifacts ${i} file)
+        string(JSON target GET "${manifest}" artifacts ${i} target)
+        string(JSON format GET "${manifest}" artifacts ${i} format)
+        if(target AND NOT file IN_LIST ARGN)
+            list(APPEND problems "${file}, which ${target}'s build packed, is not described")
+        elseif(format IN_LIST taken AND NOT file IN_LIST ARGN)
+            list(APPEND problems "${file}, which users take, is not described")
+        elseif(format STREQUAL writer AND file IN_LIST ARGN)
+            list(APPEND problems "the manifest has it describe itself")
+        endif()
+    endforeach()
+    set(${var} ${problems} PARENT_SCOPE)
+endfunction()
+
 # fn_manifest_file(VAR MANIFEST FORMAT): VAR is the file of the manifest's one artifact of FORMAT.
 function(fn_manifest_file var manifest format)
     fn_manifest_artifacts(found "${manifest}" ${format})

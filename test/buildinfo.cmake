@@ -56,22 +56,9 @@ endforeach()
 
 file(STRINGS "${BUILDINFO}" lines)
 set(problems "")
-# Whatever the table says, every file a target packed is described, and each the release gives
-# users to take (the image, the sources, the SBOM, the repositories' setup and keyring), and the
+# Whatever the table says, every file a target packed is described, and each users take, and the
 # .buildinfo is not.
-fn_manifest_artifacts(all "${manifest}")
-foreach(i IN LISTS all)
-    string(JSON file GET "${manifest}" artifacts ${i} file)
-    string(JSON target GET "${manifest}" artifacts ${i} target)
-    string(JSON format GET "${manifest}" artifacts ${i} format)
-    if(target AND NOT file IN_LIST FILES)
-        list(APPEND problems "${file}, which ${target}'s build packed, is not described")
-    elseif(format MATCHES "^(oci|source|sbom|setup|keyring)$" AND NOT file IN_LIST FILES)
-        list(APPEND problems "${file}, which users take, is not described")
-    elseif(format STREQUAL "buildinfo" AND file IN_LIST FILES)
-        list(APPEND problems "the manifest has it describe itself")
-    endif()
-endforeach()
+fn_manifest_undescribed(problems "${manifest}" buildinfo ${FILES})
 foreach(field "Format: 1.0" "Source: fn" "Version: ${VERSION}" "Build-Origin: Debian"
               "Build-Architecture: ${native}" " LC_ALL=\"C\"" " TZ=\"UTC\"" " umask=\"022\"")
     if(NOT field IN_LIST lines)

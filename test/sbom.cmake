@@ -32,22 +32,10 @@ foreach(i IN LISTS indexes)
         list(APPEND problems "${name}, which it describes, is not in ${sums}")
     endif()
 endforeach()
-# Whatever the table says, every file a target packed is described, and each the release gives
-# users to take (the image, the sources, the repositories' setup and keyring), and the SBOM is not.
-fn_manifest_artifacts(all "${manifest}")
-foreach(i IN LISTS all)
-    string(JSON name GET "${manifest}" artifacts ${i} file)
-    string(JSON target GET "${manifest}" artifacts ${i} target)
-    string(JSON format GET "${manifest}" artifacts ${i} format)
-    if(target AND NOT name IN_LIST listed)
-        list(APPEND problems "${name}, which ${target}'s build packed, is not described")
-    elseif(format MATCHES "^(oci|source|setup|keyring)$" AND NOT name IN_LIST listed)
-        list(APPEND problems "${name}, which users take, is not described")
-    endif()
-endforeach()
-if(sbom IN_LIST listed)
-    list(APPEND problems "the manifest has it describe itself")
-endif()
+# Whatever the table says, every file a target packed is described, and each users take, and the
+# SBOM is not.
+fn_manifest_undescribed(wrong "${manifest}" sbom ${listed})
+list(APPEND problems ${wrong})
 
 set(unchecked "")
 set(described "")
