@@ -68,6 +68,11 @@ set(_fn_hooks version version_characters version_order changelog_entry package s
 get_cmake_property(_fn_commands COMMANDS)
 foreach(_fn_format IN LISTS fn_formats)
     get_property(_fn_module GLOBAL PROPERTY fn_format_${_fn_format}_module)
+    # What makes a repository is installed, and named in the .buildinfo, as the module says.
+    if(COMMAND fn_${_fn_module}_repository_make AND NOT COMMAND fn_${_fn_module}_repository_tools)
+        message(FATAL_ERROR "cmake/formats/${_fn_module}.cmake makes a repository, but does not "
+                            "say with what (fn_${_fn_module}_repository_tools)")
+    endif()
     foreach(_fn_command IN LISTS _fn_commands)
         string(TOLOWER "${_fn_command}" _fn_command)
         set(_fn_hook -1) # list(FIND), not IN_LIST: scripts that include this may set no policy
