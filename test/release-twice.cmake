@@ -14,7 +14,9 @@
 #       12's sudo refuses reprotest's arguments);
 #   off: fileordering (disorderfs): CPack's archive generators take the staged files in the
 #       order the folder lists them, so the .tar.gz and .zip archives, and all that sums them,
-#       differ under it; on (with disorderfs and /dev/fuse) once they are packed sorted.
+#       differ under it; on (with disorderfs and /dev/fuse) once they are packed sorted, with
+#       root-sudo.sh running disorderfs and fusermount as root (/dev/fuse may be root's alone)
+#       and disorderfs given --multi-user=yes.
 #       user_group and domain_host when not root (no other user to become, and a host name
 #       only in a user namespace, where the build would be its root), and time without
 #       faketime, saying so.
