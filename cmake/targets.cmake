@@ -26,7 +26,8 @@
 # fn_targets lists the triplets, and for each, fn_target_<triplet>_kind, _compiler, _link,
 # _image, one _<format> for each format, _packages (a list) and _runner (a list) hold its
 # columns, and _flags (a list) the flags that follow the compiler's name in its column.
-# fn_host_target() finds this machine's row. A row with too few columns stops whoever reads it.
+# fn_host_target() finds this machine's row. A row with too few columns, or that repeats another's
+# triplet or a machine's name in a format's column, stops whoever reads it.
 # What it reads a row with is named _fn_*, so as not to change a variable of whoever includes it.
 
 function(fn_table_rows var table columns)
@@ -123,6 +124,23 @@ foreach(_fn_row IN LISTS fn_target_rows)
     string(REPLACE "," ";" fn_target_${_fn_triplet}_flags ${_fn_compiler})
     list(POP_FRONT fn_target_${_fn_triplet}_flags fn_target_${_fn_triplet}_compiler)
     set(fn_target_${_fn_triplet}_runner ${_fn_row})
+endforeach()
+# Two rows of one triplet, or of one machine in a format, would each make the other's files: the
+# second would overwrite the first's package, and the release list one name twice.
+foreach(_fn_column triplet ${fn_formats})
+    set(_fn_seen "")
+    foreach(_fn_triplet IN LISTS fn_targets)
+        set(_fn_name ${_fn_triplet})
+        if(NOT _fn_column STREQUAL "triplet")
+            set(_fn_name ${fn_target_${_fn_triplet}_${_fn_column}})
+        endif()
+        list(FIND _fn_seen "${_fn_name}" _fn_at) # not IN_LIST: no policy is set here
+        if(NOT _fn_name STREQUAL "-" AND NOT _fn_at EQUAL -1)
+            message(FATAL_ERROR "cmake/targets.txt: two rows name the ${_fn_column} ${_fn_name}; "
+                                "each file of the release is one row's")
+        endif()
+        list(APPEND _fn_seen "${_fn_name}")
+    endforeach()
 endforeach()
 
 # fn_host_target(VAR): VAR is the target whose Debian machine this one is (dpkg
