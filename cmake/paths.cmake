@@ -39,10 +39,26 @@ function(fn_safe_path out path unsafe)
     if(tmp MATCHES "${unsafe}")
         return()
     endif()
-    file(MAKE_DIRECTORY "${tmp}")
+    fn_link_in("${tmp}" link "${path}")
+    set(${out} "${link}" PARENT_SCOPE)
+endfunction()
+
+# fn_open_path(OUT PATH): a link to PATH in /tmp, named as fn_safe_path names its links: a path
+# that is the same in a Debian root bind-mounting PATH there (piuparts' --bindmount keeps the
+# host's path), and that the root's users, apt's _apt among them, can enter, through no folder
+# but /tmp, which is everyone's there as here; whatever folder PATH is in (root's home, 0700 in
+# the root too, or one of odd characters).
+function(fn_open_path out path)
+    fn_link_in(/tmp link "${path}")
+    set(${out} "${link}" PARENT_SCOPE)
+endfunction()
+
+# fn_link_in(FOLDER OUT PATH): OUT is FOLDER/fn-link-KEY, made a link to PATH, KEY named for PATH.
+function(fn_link_in folder out path)
+    file(MAKE_DIRECTORY "${folder}")
     string(SHA256 key "${path}")
     string(SUBSTRING ${key} 0 16 key)
-    set(link "${tmp}/fn-link-${key}")
+    set(link "${folder}/fn-link-${key}")
     # Made aside and renamed over: two builds at once may make the same link.
     string(RANDOM LENGTH 8 aside)
     file(CREATE_LINK "${path}" "${link}.${aside}" SYMBOLIC)

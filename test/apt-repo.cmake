@@ -354,14 +354,12 @@ if(CLIENT MATCHES "^piuparts_")
     if(NOT repository STREQUAL "old-then-release" OR NOT outcome STREQUAL "installs")
         message(FATAL_ERROR "piuparts' test installs and upgrades from an older release")
     endif()
-    # The older release is mounted into piuparts' root at the path it has here, which the
-    # source's line takes as it is (else through a link), and made readable by apt's own user.
+    # The older release is mounted into piuparts' root at the path it has here: the link in
+    # /tmp, which apt's own user can enter there, wherever WORK is (under root's home, 0700 in
+    # the root too, it could not), and which the source's line can name. Readable by that user.
     file(COPY_FILE "${WORK}/old-release.pgp" "${WORK}/old/old-release.pgp")
     execute_process(COMMAND chmod -R a+rX "${WORK}/old")
-    fn_safe_path(old "${WORK}/old" "[][ \t\n#]")
-    if(NOT old)
-        fail("piuparts' source cannot name ${WORK}/old, nor a link to it in the temporary folder")
-    endif()
+    fn_open_path(old "${WORK}/old")
     string(TIMESTAMP start "%s")
     execute_process(COMMAND ${fn_tool_piuparts} -d ${SUITE} -m ${fn_debian_root_mirror}
                             -b "${tarball}" -t "${WORK}" -l "${WORK}/piuparts.log"
@@ -370,6 +368,7 @@ if(CLIENT MATCHES "^piuparts_")
                             "${debs}"
                     OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
     string(TIMESTAMP end "%s")
+    file(REMOVE "${old}")
     math(EXPR took "${end} - ${start}")
     # The upgrade test is one piuparts skips where the repository has no fn.
     file(READ "${WORK}/piuparts.log" log)

@@ -3,15 +3,22 @@
 
 # Fails unless what README.md and docs/*.md name is there: each relative link's file and anchor,
 # each in-tree path they show in code, each preset they run; and each document in docs/ is
-# linked from another. A path counts as in-tree when its first part is at the top of the tree
-# (build/ aside, which holds what is made); a word with < > * … $ { } is a pattern, not a path.
-#   cmake -DSOURCE=... -P docs.cmake
+# linked from another. A path counts as in-tree when its first part is at the top of the
+# release's files (fnrelease/sources.py: not a build folder, nor a packager's debian/, whose
+# names the documents give to what is made); a word with < > * … $ { } is a pattern, not a path.
+#   cmake -DSOURCE=... -DPYTHON=... -P docs.cmake
 
 cmake_policy(VERSION 3.25)
 
 # The text is read a line per element (lines.cmake); paths are only ever compared and tested as
 # strings, never made into patterns.
 include(${CMAKE_CURRENT_LIST_DIR}/lines.cmake)
+
+execute_process(COMMAND ${PYTHON} "${SOURCE}/fnrelease/sources.py" --list "${SOURCE}"
+                OUTPUT_VARIABLE tops COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX REPLACE "/[^\n]*" "" tops "${tops}")
+string(REPLACE "\n" ";" tops "${tops}")
+list(REMOVE_DUPLICATES tops)
 
 set(problems "")
 function(problem doc line what)
@@ -95,7 +102,7 @@ function(check_word doc number word)
     string(SUBSTRING "${word}" 0 ${slash} first)
     decode(first)
     decode(word)
-    if(first STREQUAL "build" OR first STREQUAL ".." OR NOT EXISTS "${SOURCE}/${first}")
+    if(NOT first IN_LIST tops)
         return()
     endif()
     if(NOT EXISTS "${SOURCE}/${word}")

@@ -5,8 +5,10 @@
 # programs are byte for byte the same.
 # Both take the musl that MUSL names, if any, as built for this tree: it is fn's build that is
 # compared here, and the release made twice compares musl's.
-#   cmake -DSOURCE=... -DWORK=... -DCXX=... -DBUILD_TYPE=... [-DTOOLCHAIN=... -DTARGET=...]
-#         [-DMUSL=...] -P reproducible.cmake
+# Each tree holds the files the release takes (fnrelease/sources.py), not the build folder
+# this test runs in, wherever that is, nor a packager's.
+#   cmake -DSOURCE=... -DWORK=... -DPYTHON=... -DCXX=... -DBUILD_TYPE=...
+#         [-DTOOLCHAIN=... -DTARGET=...] [-DMUSL=...] -P reproducible.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
 
@@ -14,8 +16,9 @@ set(programs "")
 foreach(place a somewhere-else-entirely)
     set(tree "${WORK}/${place}")
     file(REMOVE_RECURSE "${tree}")
-    file(COPY "${SOURCE}/" DESTINATION "${tree}/source"
-         PATTERN .git EXCLUDE PATTERN build EXCLUDE)
+    execute_process(COMMAND ${PYTHON} "${SOURCE}/fnrelease/sources.py" "${SOURCE}"
+                            "${tree}/source"
+                    COMMAND_ERROR_IS_FATAL ANY)
     set(cross "")
     if(TOOLCHAIN)
         string(REPLACE "${SOURCE}/" "${tree}/source/" toolchain "${TOOLCHAIN}")

@@ -41,7 +41,12 @@ foreach(line IN LISTS lines)
             endif()
         endforeach()
         string(FIND "${path}/" "${BUILD}/" in_build)
-        if(source)
+        get_filename_component(name "${input}" NAME)
+        if(name MATCHES "^cc[0-9A-Za-z]+\\.ltrans[0-9]+\\.ltrans\\.o$")
+            # GCC's LTO link: fn's own objects, compiled anew into temporary files of the
+            # compiler's own naming (gone by now); what the archives gave them is listed apart.
+            continue()
+        elseif(source)
             list(JOIN source "|" source)
             list(APPEND paths "${path}|${source}")
         elseif(NOT in_build EQUAL 0)
