@@ -29,7 +29,7 @@ elseif(FN_MUSL_SHA256 AND NOT FN_MUSL_SHA256 STREQUAL fn_musl_sha256)
 endif()
 set(FN_MUSL "${CMAKE_BINARY_DIR}/musl" CACHE PATH
     "musl for the target, built from Debian's source package musl")
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES FN_MUSL)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES FN_MUSL FN_MUSL_VERSION FN_MUSL_SHA256)
 # musl's configure and make, and the flags that name it, take its folder unquoted: where the
 # tree's path has a space, a "$" or the like, fn_musl is a link to it.
 include(${CMAKE_CURRENT_LIST_DIR}/paths.cmake)
