@@ -98,9 +98,9 @@ function(fn_musl_source version sha256)
     file(MAKE_DIRECTORY "${parent}")
     file(LOCK "${store}.lock" GUARD FUNCTION TIMEOUT 600)
     set(dsc "${store}/musl_${version}.dsc")
-    set(pins "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/musl-version.cmake")
+    set(pins "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/musl-version.cmake pins")
     if(NOT version STREQUAL fn_musl_version)
-        set(pins "FN_MUSL_SHA256")
+        set(pins "FN_MUSL_SHA256 gives")
     endif()
     if(EXISTS "${dsc}" AND sha256) # else apt's signed index names the SHA-256 to give
         file(SHA256 "${dsc}" sum)
@@ -108,7 +108,7 @@ function(fn_musl_source version sha256)
             return()
         endif()
         message(FATAL_ERROR "${dsc} is not Debian's musl ${version}: its SHA-256 is ${sum}, not "
-                            "the ${sha256} of ${pins}. Remove ${store} to fetch it again.")
+                            "the ${sha256} that ${pins}. Remove ${store} to fetch it again.")
     endif()
 
     string(REPLACE "+" "%2B" url_version "${version}")
@@ -116,7 +116,7 @@ function(fn_musl_source version sha256)
     string(CONCAT elsewhere "Debian's snapshot archive keeps every version: put the files of "
         "https://snapshot.debian.org/package/musl/${url_version}/ (musl_${version}.dsc and "
         "the files it lists) into ${store}/, and configure again: it checks the .dsc against "
-        "the SHA-256 of ${pins}, and dpkg-source the rest against the .dsc.")
+        "the SHA-256 that ${pins}, and dpkg-source the rest against the .dsc.")
     string(CONCAT wants "${FN_TARGET} links musl built from Debian's source package musl "
                         "${version}, which ${store} does not hold")
     find_program(FN_APT_GET apt-get)
@@ -174,7 +174,7 @@ function(fn_musl_source version sha256)
     endif()
     if(NOT sha256_${version} STREQUAL sha256)
         message(FATAL_ERROR "${wants}, and apt's index offers another musl ${version}: its "
-            ".dsc's SHA-256 is ${sha256_${version}}, not the ${sha256} of ${pins}.\n"
+            ".dsc's SHA-256 is ${sha256_${version}}, not the ${sha256} that ${pins}.\n"
             "${elsewhere}")
     endif()
     # Fetched aside and put in place whole, once checked.
@@ -189,8 +189,8 @@ function(fn_musl_source version sha256)
     endif()
     if(failed OR NOT sum STREQUAL sha256)
         file(REMOVE_RECURSE "${store}.new")
-        message(FATAL_ERROR "${wants}, and apt could not fetch it, or not as ${pins} pins "
-                            "it:\n${said}\n${elsewhere}")
+        message(FATAL_ERROR "${wants}, and apt could not fetch it, or not with the SHA-256 "
+                            "that ${pins}:\n${said}\n${elsewhere}")
     endif()
     file(RENAME "${store}.new" "${store}")
 endfunction()

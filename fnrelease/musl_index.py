@@ -153,7 +153,7 @@ def main():
             ("an override without its checksum", [override],
              [f"FN_MUSL_VERSION={other} needs FN_MUSL_SHA256", f"-DFN_MUSL_SHA256={other_sha}"]),
             ("an override with another checksum", [override, f"-DFN_MUSL_SHA256={pinned_sha}"],
-             [f"offers another musl {other}", f"not the {pinned_sha} of FN_MUSL_SHA256"]),
+             [f"offers another musl {other}", f"not the {pinned_sha} that FN_MUSL_SHA256 gives"]),
             ("an override of a version the index does not offer",
              [f"-DFN_MUSL_VERSION={version}+fn2", f"-DFN_MUSL_SHA256={other_sha}"],
              ["does not offer (it offers " + other + ")"]),
@@ -180,7 +180,7 @@ def main():
         status, said, log = configure(args, os.path.join(args.work, "tampered", "build"),
                                       os.path.join(args.work, "tampered", "cache"), config)
         expect(case, status != 0 and f"is not Debian's musl {version}" in said
-               and f"not the {pinned_sha} of" in said, log)
+               and f"not the {pinned_sha} that" in said, log)
 
         # Built on: the other version, deliberately; the pinned one, from the cache alone.
         built = [
