@@ -142,6 +142,7 @@ function(fn_musl_source version sha256)
     endforeach()
     list(REMOVE_DUPLICATES offered)
     if(failed OR NOT offered)
+        string(STRIP "${said}" said)
         # For the shell, in single quotes: the path may hold "$" or a backquote.
         string(REPLACE "'" "'\\''" quoted "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/debian-src.sources")
         message(FATAL_ERROR "${wants}, and apt's index offers no source package musl:\n"

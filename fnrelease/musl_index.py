@@ -7,7 +7,8 @@ source package, indexed by apt-ftparchive in a local repository that offers that
 and given to apt through APT_CONFIG (its own sources, lists and state). Then fn is configured
 for TARGET, each time with a cache of its own:
   - with an empty cache, configure stops at once, saying where the pinned source can be had and
-    how to move on (and refuses an override without its checksum, or with another);
+    how to move on (and refuses an override without its checksum, or with another), or, where
+    apt has no deb-src entry, how to add it;
   - with a cache whose pinned .dsc is not Debian's, configure refuses it;
   - with FN_MUSL_VERSION and FN_MUSL_SHA256 naming the other version, musl and fn are built, and
     the build records that version for the notices, SBOM and .buildinfo;
@@ -64,14 +65,15 @@ def local_index(pinned_dsc, version, other, repo):
 
 
 def apt_config(repo, apt):
-    """An apt of its own, whose one source is REPO: the file for APT_CONFIG."""
+    """An apt of its own, whose one source is REPO (if any): the file for APT_CONFIG."""
     for folder in ("lists/partial", "cache/archives/partial", "parts", "sources.list.d",
                    "preferences.d", "trusted.gpg.d"):
         os.makedirs(os.path.join(apt, folder))
     open(os.path.join(apt, "status"), "w").close()
     # The test's own repository, unsigned: what configure builds on is held to a checksum.
     with open(os.path.join(apt, "sources.list"), "w") as f:
-        f.write(f"deb-src [trusted=yes] file:{repo} ./\n")
+        if repo:
+            f.write(f"deb-src [trusted=yes] file:{repo} ./\n")
     config = os.path.join(apt, "apt.conf")
     user = pwd.getpwuid(os.getuid()).pw_name
     with open(config, "w") as f:
@@ -141,28 +143,34 @@ def main():
         repo = os.path.join(tmp, "repo")
         other_sha = local_index(pinned_dsc, version, other, repo)
         config = apt_config(repo, os.path.join(tmp, "apt"))
+        no_sources = apt_config(None, os.path.join(tmp, "apt-without-sources"))
 
         # Configure stops, before musl is built, and says what to do.
         override = f"-DFN_MUSL_VERSION={other}"
         stops = [
-            ("empty cache, the index offering another version", [],
+            ("empty cache, the index offering another version", config, [],
              [f"musl {version}, which ", "no longer offers (it offers " + other + ")",
               f"https://snapshot.debian.org/package/musl/{version}/",
               f"{args.work}/empty/cache/fn/musl_{version}/",
               f"-DFN_MUSL_VERSION={other} -DFN_MUSL_SHA256={other_sha}"]),
-            ("an override without its checksum", [override],
+            ("an override without its checksum", config, [override],
              [f"FN_MUSL_VERSION={other} needs FN_MUSL_SHA256", f"-DFN_MUSL_SHA256={other_sha}"]),
-            ("an override with another checksum", [override, f"-DFN_MUSL_SHA256={pinned_sha}"],
+            ("an override with another checksum", config,
+             [override, f"-DFN_MUSL_SHA256={pinned_sha}"],
              [f"offers another musl {other}", f"not the {pinned_sha} that FN_MUSL_SHA256 gives"]),
-            ("an override of a version the index does not offer",
+            ("an override of a version the index does not offer", config,
              [f"-DFN_MUSL_VERSION={version}+fn2", f"-DFN_MUSL_SHA256={other_sha}"],
              ["does not offer (it offers " + other + ")"]),
+            ("empty cache, and apt without a deb-src entry", no_sources, [],
+             ["You must put some 'deb-src' URIs", "apt needs the deb-src entry of",
+              "/etc/apt/sources.list.d/ apt-get update",
+              f"https://snapshot.debian.org/package/musl/{version}/"]),
         ]
-        for number, (case, defines, messages) in enumerate(stops):
+        for number, (case, apt, defines, messages) in enumerate(stops):
             print(f"{case}:")
             place = os.path.join(args.work, "empty" if number == 0 else f"stop{number}")
             status, said, log = configure(args, os.path.join(place, "build"),
-                                          os.path.join(place, "cache"), config, *defines)
+                                          os.path.join(place, "cache"), apt, *defines)
             expect(case, status != 0, log)
             # What it said, for the log to show.
             print(re.sub(r"(?s).*?CMake Error at [^\n]*\n(.*?)Call Stack.*", r"\1", log))
