@@ -78,17 +78,26 @@ function(musl_step what)
     endif()
 endfunction()
 
-# The source package, kept in the user's cache for every build of the machine (or, with no home,
-# in the tree), where a copy of it can be put too. The lock musl_VERSION.lock beside it is held
-# while it is checked and fetched: two builds may configure at once.
+# The source package, kept in the user's cache for every build of the machine, where a copy of
+# it can be put too; or in the tree, where there is no home to keep it in, or none that can be
+# written (reprotest's HOME=/nonexistent/..., which a build as root must not make). The lock
+# musl_VERSION.lock beside it is held while it is checked and fetched: two builds may configure
+# at once.
 set(cache "$ENV{XDG_CACHE_HOME}")
-if(NOT cache AND DEFINED ENV{HOME})
+if(NOT cache AND IS_DIRECTORY "$ENV{HOME}")
     set(cache "$ENV{HOME}/.cache")
 endif()
+set(store "${FN_MUSL}/fetched")
 if(cache)
-    set(store "${cache}/fn/musl_${musl_version}")
-else()
-    set(store "${FN_MUSL}/fetched")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E make_directory "${cache}/fn"
+                    RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+    if(NOT failed)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E touch "${cache}/fn/musl_${musl_version}.lock"
+                        RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+    endif()
+    if(NOT failed)
+        set(store "${cache}/fn/musl_${musl_version}")
+    endif()
 endif()
 
 # fn_musl_source(VERSION SHA256): store holds Debian's source package musl VERSION whose .dsc has
