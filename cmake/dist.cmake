@@ -176,9 +176,14 @@ if(CMAKE_GENERATOR MATCHES "Makefiles")
     set(share_jobs ${CMAKE_COMMAND} -E env MAKE=$(MAKE))
 endif()
 
+# The musl that every musl target is built on, handed to each target's build (musl.cmake).
+set(FN_MUSL_VERSION "" CACHE STRING
+    "Debian's source package musl to build on in place of the pinned one, with FN_MUSL_SHA256")
+set(FN_MUSL_SHA256 "" CACHE STRING "The SHA-256 of the .dsc of musl FN_MUSL_VERSION")
 set(steps "")
 foreach(target IN LISTS fn_targets)
-    set(configure -E env FN_TARGET=${target} ${CMAKE_COMMAND} --preset cross)
+    set(configure -E env FN_TARGET=${target} ${CMAKE_COMMAND} --preset cross --no-warn-unused-cli
+                  -DFN_MUSL_VERSION=${FN_MUSL_VERSION} -DFN_MUSL_SHA256=${FN_MUSL_SHA256})
     set(build ${PROJECT_SOURCE_DIR}/build/cross-${target})
     # Always run: each build knows best whether it is up to date. What it packed, it records.
     add_custom_target(dist_${target}

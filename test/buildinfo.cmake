@@ -7,7 +7,8 @@
 # beside it in DIST; every package it names is installed here at that version; and it names
 # what built each target of the table: its compiler's package (Debian puts the version after
 # the compiler's name), and its C library's, as Debian names each kind for that machine; and
-# what packed the release, gpg too where the manifest names signing keys.
+# what packed the release, gpg too where the manifest names signing keys; and, as Built-Using,
+# each source package that a build made a part of its program of (musl), at the version built on.
 #   cmake -DBUILDINFO=... -DDIST=... -DVERSION=... -DMANIFEST=release.json -P buildinfo.cmake
 
 cmake_policy(VERSION 3.25)
@@ -17,10 +18,28 @@ include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
 file(READ "${MANIFEST}" manifest)
 fn_manifest_described(listed "${manifest}" buildinfo)
 set(FILES "")
+set(built_using "")
 foreach(i IN LISTS listed)
     string(JSON file GET "${manifest}" artifacts ${i} file)
     list(APPEND FILES "${file}")
+    string(JSON programs GET "${manifest}" artifacts ${i} programs)
+    fn_json_get_objects(programs "${programs}")
+    foreach(program IN LISTS programs)
+        string(JSON sources GET "${program}" sources)
+        fn_json_get_objects(sources "${sources}")
+        foreach(source IN LISTS sources)
+            string(JSON package GET "${source}" package)
+            string(JSON version GET "${source}" version)
+            list(APPEND built_using "${package} (= ${version})")
+        endforeach()
+    endforeach()
 endforeach()
+list(REMOVE_DUPLICATES built_using)
+list(SORT built_using)
+list(JOIN built_using ", " built_using)
+if(built_using)
+    set(built_using "Built-Using: ${built_using}")
+endif()
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
@@ -65,6 +84,15 @@ foreach(field "Format: 1.0" "Source: fn" "Version: ${VERSION}" "Build-Origin: De
         list(APPEND problems "no line [${field}]")
     endif()
 endforeach()
+set(said "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^Built-Using:")
+        set(said "${line}")
+    endif()
+endforeach()
+if(NOT said STREQUAL built_using)
+    list(APPEND problems "[${said}] where the builds made [${built_using}]")
+endif()
 if(NOT lines MATCHES "(^|;) SOURCE_DATE_EPOCH=\"[0-9]+\"(;|$)")
     list(APPEND problems "no SOURCE_DATE_EPOCH")
 endif()

@@ -20,7 +20,6 @@ endif()
 cmake_policy(VERSION 3.25) # ctest reads this under none: IN_LIST, among others
 include(${tests}/../cmake/repository-layout.cmake) # the target table, fn_repository_keyring
 include(${tests}/../cmake/json.cmake)
-include(${tests}/../cmake/musl-version.cmake)
 file(READ "${manifest}" release)
 fn_manifest_signing_keys(signed "${manifest}") # signed or not, as the release was configured
 fn_manifest_file(image "${release}" oci)
@@ -29,10 +28,10 @@ file(MAKE_DIRECTORY "${work}/records")
 
 # The notices a program of each kind must carry, as NOTICE=the file whose text it is: those of
 # the C library the link puts into it. Glibc is linked dynamically, and its start files need none.
-# musl is built from Debian's source package: its notice is that package's, from what apt fetched.
+# musl is built from Debian's source package: its notice is that package's, from what was fetched
+# of the version the build recorded.
 set(notices_glibc "")
-set(musl_debian FETCHED/musl_${fn_musl_version}.debian.tar.xz)
-set(notices_musl "third-party/musl/copyright=${musl_debian}!debian/copyright")
+set(notices_musl "third-party/musl/copyright=FETCHED/musl_VERSION.debian.tar.xz!debian/copyright")
 set(notices_mingw third-party/mingw-w64/copyright=/usr/share/doc/mingw-w64-common/copyright)
 set(notices_wasi third-party/wasi-libc/copyright=/usr/share/doc/wasi-libc/copyright)
 
@@ -61,6 +60,8 @@ foreach(artifact IN LISTS artifacts)
     set(notices "${notices_${kind}}")
     if(kind STREQUAL "musl")
         string(JSON fetched GET "${artifact}" programs 0 sources 0 fetched)
+        string(JSON musl_version GET "${artifact}" programs 0 sources 0 version)
+        string(REPLACE "VERSION" "${musl_version}" notices "${notices}")
         string(REPLACE "FETCHED" "${fetched}" notices "${notices}")
     endif()
     fn_format(licenses ${format} license)

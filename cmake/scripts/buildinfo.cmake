@@ -5,7 +5,8 @@
 # was built, with the SHA-256 of each artifact the manifest says it describes (described_by:
 # buildinfo), and the Debian package and exact version of every tool and library that went in:
 # the tools that built each program and the components its link took, as its build recorded
-# them, and the TOOLS that packed the release.
+# them, and the TOOLS that packed the release; and, as Built-Using, each source package the build
+# made a component of (musl), at the version it was built on.
 #   cmake -DMANIFEST=release.json -DPACKS=... -DTOOLS=p,q -P buildinfo.cmake
 # The manifest names the .buildinfo and the artifacts, in PACKS, and what made their programs.
 
@@ -23,6 +24,7 @@ fn_manifest_described(listed "${manifest}" buildinfo)
 set(FILES "")
 string(REPLACE "," ";" programs "${TOOLS}")
 set(packages "")
+set(built_using "")
 foreach(i IN LISTS listed)
     string(JSON file GET "${manifest}" artifacts ${i} file)
     list(APPEND FILES "${PACKS}/${file}")
@@ -36,14 +38,23 @@ foreach(i IN LISTS listed)
         foreach(record IN LISTS components)
             string(JSON package GET "${record}" package)
             string(JSON arch GET "${record}" arch)
-            # What the build made of a source package is no installed package: the SBOM names it.
-            if(NOT arch STREQUAL "source")
+            # What the build made of a source package is no installed package.
+            if(arch STREQUAL "source")
+                string(JSON version GET "${record}" version)
+                list(APPEND built_using "${package} (= ${version})")
+            else()
                 list(APPEND packages "${package}:${arch}")
             endif()
         endforeach()
     endforeach()
 endforeach()
 list(REMOVE_DUPLICATES programs)
+list(REMOVE_DUPLICATES built_using)
+list(SORT built_using)
+list(JOIN built_using ", " built_using)
+if(built_using)
+    set(built_using "Built-Using: ${built_using}\n")
+endif()
 foreach(program IN LISTS programs)
     fn_owner("${program}" owner)
     if(NOT owner)
@@ -90,4 +101,4 @@ Environment:
  umask=\"022\"
 Installed-Build-Depends:
 ${depends}
-")
+${built_using}")
