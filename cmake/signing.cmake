@@ -85,8 +85,8 @@ function(fn_signing_refused var line now rpm)
     if(rpm AND algo STREQUAL "22")
         string(CONCAT why "${name}, which the release's .rpm packages cannot be signed with: "
                "rpm 4.16 (Debian 11, RHEL 9) reports their EdDSA signature BAD and its dnf "
-               "refuses them (GPG check FAILED), rpm 4.14 (RHEL 8, openSUSE Leap 15) cannot "
-               "import the key")
+               "refuses them (GPG check FAILED), rpm 4.14 (RHEL 8, openSUSE Leap 15) is "
+               "reported unable to import the key")
         set(${var} "${why}" PARENT_SCOPE)
     elseif(rpm AND NOT algo MATCHES "^[123]$")
         set(${var} "${name}, which the release's .rpm packages cannot be signed with: rpm 4.14 "

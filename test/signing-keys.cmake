@@ -110,7 +110,7 @@ math(EXPR later "${created} + 1000")
 # Each case: the keys, the release's time, what the check must say, SOURCE_DATE_EPOCH ("-" for
 # none), and "no rpm" where the release makes no .rpm packages.
 set(rebuy "make a key that passes \\(gpg --quick-generate-key \"fn <fn@example.org>\" rsa3072 sign 2y\\)")
-set(by_rpm "which the release's .rpm packages cannot be signed with: rpm 4.16 \\(Debian 11, RHEL 9\\) reports their EdDSA signature BAD and its dnf refuses them \\(GPG check FAILED\\), rpm 4.14 \\(RHEL 8, openSUSE Leap 15\\) cannot import the key: ${rebuy}")
+set(by_rpm "which the release's .rpm packages cannot be signed with: rpm 4.16 \\(Debian 11, RHEL 9\\) reports their EdDSA signature BAD and its dnf refuses them \\(GPG check FAILED\\), rpm 4.14 \\(RHEL 8, openSUSE Leap 15\\) is reported unable to import the key: ${rebuy}")
 set(cases
     "a year|${good}|1000|time=${created}$"
     "an earlier key|${good}|${later}|time=${later}$"
