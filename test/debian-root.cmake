@@ -14,7 +14,7 @@
 # (debian-SUITE+PACKAGE+....tar.gz, sorted), so that a root made without them is never taken;
 # fn_debian_root_mirror is the archive the root came from. VAR is empty where the root cannot
 # be made (the caller says so and stops), with the reason in fn_debian_root_skipped. The lock
-# debian-SUITE.lock beside the tarball is held while it is made: the tests of two builds may
+# beside the tarball, named as it is (debian-SUITE.lock), is held while it is made: the tests of two builds may
 # ask for it at once. MIRROR, where set, is the archive to take it from; without it, a suite
 # that deb.debian.org no longer has (bullseye, once its support ends) is taken from
 # archive.debian.org.
@@ -92,7 +92,7 @@ endfunction()
 
 # Makes the tarball from the first of mirrors that has the suite, or says in
 # fn_debian_root_skipped why it could not. The variant apt: the packages Essential to Debian,
-# and apt. Signed-By, not --keyring: apt takes no other key, the host's included.
+# and apt, and PACKAGES. Signed-By, not --keyring: apt takes no other key, the host's included.
 macro(fn_debian_root_make)
     set(made "${cache}/fn/${name}.new.tar.gz")
     set(tmp "${cache}/fn/${name}.tmp") # mmdebstrap's, where a killed run leaves it
