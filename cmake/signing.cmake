@@ -4,7 +4,7 @@
 # Signing with the keys FN_SIGNING_KEY names (GnuPG's, from GNUPGHOME), one after the other: each
 # file is signed by every key, as while one key replaces another, but an .rpm, which holds one
 # signature, by the last. Every signature is made at one time, the release's (or the newest
-# key's creation, if later: no key signs before it exists), and Ed25519 and RSA signatures are
+# key's creation, if later: no key signs before it exists), and RSA (and Ed25519) signatures are
 # deterministic, so the same keys sign the same release with the same bytes.
 # Included at configure by dist.cmake, by CPack (cpack/record.cmake signs the .rpm) and by the
 # release's `cmake -P` scripts (assemble.cmake).
@@ -40,20 +40,24 @@ set(fn_signing_hashes 1=MD5=0 2=SHA-1=1769904000 3=RIPEMD-160=0 8=SHA-256=- 9=SH
 # The hash of the release's own signatures, which the keys' preferences do not choose.
 set(fn_signing_digest SHA512)
 
-# fn_signing_refused(VAR KEY NOW): VAR is why the client refuses KEY, a line of gpg's listing
-# (sec or ssb), or will within 90 days of NOW; empty if it takes it.
-function(fn_signing_refused var line now)
+# fn_signing_refused(VAR KEY NOW RPM): VAR is why a client refuses KEY, a line of gpg's listing
+# (sec or ssb), or will within 90 days of NOW, or within a key's life (RSA under 3072 bits);
+# empty if every client takes it. RPM: the release makes .rpm packages, which the oldest rpm
+# the release names verifies only signed by RSA (docs/release.md).
+function(fn_signing_refused var line now rpm)
     string(REPLACE ":" ";" fields "${line}")
     list(GET fields 2 bits)
     list(GET fields 3 algo)
     list(GET fields 16 curve)
     set(until -)
+    set(lasting OFF) # refused now, though the client takes it for years yet
     if(algo MATCHES "^[123]$")
         set(name "RSA ${bits}-bit")
         if(bits LESS 2048)
             set(until 1391212800) # 2014-02-01, Sequoia's
         elseif(bits LESS 3072)
-            set(until 1896134400) # 2030-02-01
+            set(until 1896134400) # 2030-02-01: the packages signed today outlive it
+            set(lasting ON)
         endif()
     elseif(algo STREQUAL "17")
         set(name "DSA ${bits}-bit")
@@ -71,11 +75,23 @@ function(fn_signing_refused var line now)
     set(${var} "" PARENT_SCOPE)
     if(NOT until STREQUAL "-")
         math(EXPR horizon "${now} + 90 * 86400")
-        if(until LESS horizon)
+        if(lasting OR until LESS horizon)
             execute_process(COMMAND date -u -d @${until} +%Y-%m-%d
                             OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE)
             set(${var} "${name}, which Debian 13's apt refuses from ${date}" PARENT_SCOPE)
+            return()
         endif()
+    endif()
+    if(rpm AND algo STREQUAL "22")
+        string(CONCAT why "${name}, which the release's .rpm packages cannot be signed with: "
+               "rpm 4.16 (Debian 11, RHEL 9) reports their EdDSA signature BAD and its dnf "
+               "refuses them (GPG check FAILED), rpm 4.14 (RHEL 8, openSUSE Leap 15) is "
+               "reported unable to import the key")
+        set(${var} "${why}" PARENT_SCOPE)
+    elseif(rpm AND NOT algo MATCHES "^[123]$")
+        set(${var} "${name}, which the release's .rpm packages cannot be signed with: rpm 4.14 "
+                   "(RHEL 8, openSUSE Leap 15) is not known to verify it, where every rpm "
+                   "verifies RSA" PARENT_SCOPE)
     endif()
 endfunction()
 
@@ -170,12 +186,14 @@ function(fn_signing_hash_refused var digest now)
     endif()
 endfunction()
 
-# fn_signing_keys(GPG NAMED KEYS TIME EPOCH): KEYS is the list of fingerprints that NAMED (as
-# FN_SIGNING_KEY holds them: apart by spaces or commas) names; stops unless each is one secret
-# key that can sign, without asking for a passphrase, that with its primary key is still valid
-# 90 days from now, and that Debian 13's apt takes; sets TIME to when the release's signatures
-# are made: EPOCH, or if later when the newest key, or binding, was made.
+# fn_signing_keys(GPG NAMED KEYS TIME EPOCH [RPM]): KEYS is the list of fingerprints that NAMED
+# (as FN_SIGNING_KEY holds them: apart by spaces or commas) names; stops unless each is one
+# secret key that can sign, without asking for a passphrase, that with its primary key is still
+# valid 90 days from now, and that Debian 13's apt takes, and with RPM (the release makes .rpm
+# packages) rpm too; sets TIME to when the release's signatures are made: EPOCH, or if later
+# when the newest key, or binding, was made.
 function(fn_signing_keys gpg named keys_var time_var epoch)
+    cmake_parse_arguments(PARSE_ARGV 5 arg RPM "" "")
     fn_signing_key_list(keys "${named}")
     foreach(key IN LISTS keys)
         if(NOT key MATCHES "^[0-9A-F]+$")
@@ -186,7 +204,7 @@ function(fn_signing_keys gpg named keys_var time_var epoch)
     fn_signing_now(now)
     math(EXPR horizon "${now} + 90 * 86400")
     set(time ${epoch})
-    set(new_key "gpg --quick-generate-key \"fn <fn@example.org>\" ed25519 sign 2y")
+    set(new_key "gpg --quick-generate-key \"fn <fn@example.org>\" rsa3072 sign 2y")
     foreach(key IN LISTS keys)
         execute_process(COMMAND ${gpg} --batch --with-colons --fixed-list-mode
                                 --list-secret-keys -- ${key}
@@ -279,7 +297,7 @@ function(fn_signing_keys gpg named keys_var time_var epoch)
                 message(FATAL_ERROR "${which} expires on ${date}, within 90 days: extend it "
                                     "(${extend}) or name another")
             endif()
-            fn_signing_refused(why "${line}" ${now})
+            fn_signing_refused(why "${line}" ${now} ${arg_RPM})
             if(why)
                 string(REGEX REPLACE "^t" "T" which "${which}")
                 message(FATAL_ERROR "${which} is ${why}: make a key that passes (${new_key})")
@@ -297,7 +315,7 @@ function(fn_signing_keys gpg named keys_var time_var epoch)
                     if(why)
                         message(FATAL_ERROR "The signing key ${fpr}'s subkey ${subkey_fpr} is "
                                             "bound with ${why}: add a new signing subkey "
-                                            "(gpg --quick-add-key ${fpr} ed25519 sign 2y) or "
+                                            "(gpg --quick-add-key ${fpr} rsa3072 sign 2y) or "
                                             "make a key that passes (${new_key})")
                     endif()
                 endforeach()
@@ -315,7 +333,7 @@ function(fn_signing_keys gpg named keys_var time_var epoch)
             if(lapsed)
                 string(CONCAT said ": its signing subkey ${lapsed}: extend it (gpg "
                        "--quick-set-expire ${fpr} 2y ${lapsed_fpr}) or add one (gpg "
-                       "--quick-add-key ${fpr} ed25519 sign 2y)")
+                       "--quick-add-key ${fpr} rsa3072 sign 2y)")
             endif()
             message(FATAL_ERROR "The key ${fpr} has no key that can sign${said}")
         endif()

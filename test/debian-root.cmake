@@ -4,15 +4,17 @@
 # A minimal Debian root of one release, as a tarball that mmdebstrap makes from Debian's archive
 # once a machine, checked against Debian's keyring alone, and keeps in the user's cache,
 # ${XDG_CACHE_HOME:-$HOME/.cache}/fn/debian-SUITE.tar.gz, for every later test of every build
-# and checkout (piuparts takes it as its --basetgz). Included by deb-bullseye.cmake and
-# apt-repo.cmake, which CTest runs with `cmake -P`. To refresh a root, remove its tarball: the
-# next test that needs it makes it anew.
+# and checkout (piuparts takes it as its --basetgz). Included by deb-bullseye.cmake,
+# apt-repo.cmake and rpm-repo.cmake, which CTest runs with `cmake -P`. To refresh a root, remove
+# its tarball: the next test that needs it makes it anew.
 #
-# fn_debian_root(SUITE VAR [UNPACK DEST]): VAR is the tarball of SUITE's root, or with UNPACK, the
-# folder DEST, made anew and holding the root unpacked, for the caller to change;
+# fn_debian_root(SUITE VAR [UNPACK DEST] [PACKAGES PACKAGE...]): VAR is the tarball of SUITE's
+# root, or with UNPACK, the folder DEST, made anew and holding the root unpacked, for the caller
+# to change; with PACKAGES, a root that holds them too, kept under a name that lists them
+# (debian-SUITE+PACKAGE+....tar.gz, sorted), so that a root made without them is never taken;
 # fn_debian_root_mirror is the archive the root came from. VAR is empty where the root cannot
 # be made (the caller says so and stops), with the reason in fn_debian_root_skipped. The lock
-# debian-SUITE.lock beside the tarball is held while it is made: the tests of two builds may
+# beside the tarball, named as it is (debian-SUITE.lock), is held while it is made: the tests of two builds may
 # ask for it at once. MIRROR, where set, is the archive to take it from; without it, a suite
 # that deb.debian.org no longer has (bullseye, once its support ends) is taken from
 # archive.debian.org.
@@ -20,13 +22,23 @@
 include_guard()
 
 function(fn_debian_root suite var)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "" UNPACK "")
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" UNPACK PACKAGES)
     set(${var} "" PARENT_SCOPE)
     set(cache "$ENV{XDG_CACHE_HOME}")
     if(NOT cache AND DEFINED ENV{HOME})
         set(cache "$ENV{HOME}/.cache")
     endif()
-    set(tarball "${cache}/fn/debian-${suite}.tar.gz")
+    set(name debian-${suite})
+    set(extra "")
+    if(arg_PACKAGES)
+        list(SORT arg_PACKAGES)
+        list(REMOVE_DUPLICATES arg_PACKAGES)
+        list(JOIN arg_PACKAGES "+" joined)
+        string(APPEND name "+${joined}")
+        list(JOIN arg_PACKAGES "," joined)
+        set(extra --include=${joined})
+    endif()
+    set(tarball "${cache}/fn/${name}.tar.gz")
     find_program(fn_mmdebstrap mmdebstrap)
     set(keyring /usr/share/keyrings/debian-archive-keyring.gpg)
     set(why "")
@@ -47,12 +59,12 @@ function(fn_debian_root suite var)
     endif()
 
     file(MAKE_DIRECTORY "${cache}/fn")
-    file(LOCK "${cache}/fn/debian-${suite}.lock" GUARD FUNCTION TIMEOUT 1800)
+    file(LOCK "${cache}/fn/${name}.lock" GUARD FUNCTION TIMEOUT 1800)
     if(NOT EXISTS "${tarball}")
         fn_debian_root_make()
     endif()
     # unpacked without it: a tarball is only ever put in place whole
-    file(LOCK "${cache}/fn/debian-${suite}.lock" RELEASE)
+    file(LOCK "${cache}/fn/${name}.lock" RELEASE)
     if(NOT EXISTS "${tarball}")
         return()
     endif()
@@ -80,10 +92,10 @@ endfunction()
 
 # Makes the tarball from the first of mirrors that has the suite, or says in
 # fn_debian_root_skipped why it could not. The variant apt: the packages Essential to Debian,
-# and apt. Signed-By, not --keyring: apt takes no other key, the host's included.
+# and apt, and PACKAGES. Signed-By, not --keyring: apt takes no other key, the host's included.
 macro(fn_debian_root_make)
-    set(made "${cache}/fn/debian-${suite}.new.tar.gz")
-    set(tmp "${cache}/fn/debian-${suite}.tmp") # mmdebstrap's, where a killed run leaves it
+    set(made "${cache}/fn/${name}.new.tar.gz")
+    set(tmp "${cache}/fn/${name}.tmp") # mmdebstrap's, where a killed run leaves it
     set(logs "")
     foreach(mirror IN LISTS mirrors)
         file(REMOVE_RECURSE "${tmp}" "${made}")
@@ -91,12 +103,13 @@ macro(fn_debian_root_make)
         string(TIMESTAMP start "%s")
         # In English, which the next lines read.
         execute_process(COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${tmp} LC_ALL=C
-                                ${fn_mmdebstrap} --variant=apt --mode=root ${suite} "${made}"
+                                ${fn_mmdebstrap} --variant=apt --mode=root ${extra} ${suite}
+                                "${made}"
                                 "deb [signed-by=${keyring}] ${mirror} ${suite} main"
                         OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
         string(TIMESTAMP end "%s")
         string(APPEND logs "${mirror}:\n${log}\n")
-        file(WRITE "${cache}/fn/debian-${suite}.log" "${logs}")
+        file(WRITE "${cache}/fn/${name}.log" "${logs}")
         file(REMOVE_RECURSE "${tmp}")
         if(NOT failed)
             file(RENAME "${made}" "${tarball}")
@@ -108,12 +121,12 @@ macro(fn_debian_root_make)
         # Only a suite the archive does not have, or an archive out of reach, tries the next.
         if(NOT log MATCHES "does not have a Release file|Failed to fetch")
             message(FATAL_ERROR "mmdebstrap of ${suite} failed (see "
-                                "${cache}/fn/debian-${suite}.log):\n${log}")
+                                "${cache}/fn/${name}.log):\n${log}")
         endif()
     endforeach()
     if(NOT EXISTS "${tarball}")
         list(JOIN mirrors ", " mirrors)
         set(fn_debian_root_skipped "needs Debian's archive (${mirrors}), which cannot be reached \
-or has no ${suite} (see ${cache}/fn/debian-${suite}.log)" PARENT_SCOPE)
+or has no ${suite} (see ${cache}/fn/${name}.log)" PARENT_SCOPE)
     endif()
 endmacro()

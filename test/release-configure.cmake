@@ -21,7 +21,7 @@ set(clone "${WORK}/fn")
 execute_process(COMMAND ${GIT} clone --quiet "${SOURCE}" "${clone}" RESULT_VARIABLE failed)
 set(ENV{GNUPGHOME} "${gnupg}")
 execute_process(COMMAND ${GPG} --batch --quiet --pinentry-mode loopback --passphrase ""
-                        --quick-generate-key "kept <kept@fn.invalid>" ed25519 sign 1y)
+                        --quick-generate-key "kept <kept@fn.invalid>" rsa3072 sign 1y)
 execute_process(COMMAND ${GPG} --batch --with-colons --list-secret-keys "<kept@fn.invalid>"
                 OUTPUT_VARIABLE listing ERROR_QUIET)
 if(failed OR NOT listing MATCHES "\nfpr:+([0-9A-F]+):")

@@ -8,8 +8,9 @@
 # keys fails, naming them.
 #
 # client: apt_SUITE (apt in a Debian root of SUITE: apt-repo.cmake), piuparts_SUITE (piuparts'
-#   install, upgrade and purge test there, also apt-repo.cmake), dnf, zypper (rpm-repo.cmake),
-#   pacman (pacman-repo.cmake).
+#   install, upgrade and purge test there, also apt-repo.cmake), dnf, zypper (this machine's),
+#   dnf_SUITE, zypper_SUITE (a Debian root of SUITE's, with its rpm: rpm-repo.cmake), pacman
+#   (pacman-repo.cmake).
 # repository: what the client is given:
 #   release                 a copy of the release's
 #   old-then-release        fn 0.9.0 signed by the test's old key, then the release in its place
@@ -26,12 +27,15 @@
 #   CHANGE: changed (its middle byte other, its size kept) or grown (by a byte)
 # keys: what the client holds: release (the keyring as published), release+old (and the
 #   test's old key), first or second (the release's first or second key alone), expired (the
-#   expired key), old-keyring (apt: the keyring package 0.9.0 installed, holding the first key).
+#   expired key), old-keyring (apt: the keyring package 0.9.0 installed, holding the first key),
+#   repomd-key (zypper: none, and fn.repo names none: it imports repodata/repomd.xml.key unasked,
+#   with --gpg-auto-import-keys).
 # outcome: installs (then upgrades, runs, and removes, leaving nothing of fn) or refuses
 #   (installs nothing).
 # says: what the client's output must hold (LC_ALL=C), a regular expression each, apart by two
 #   spaces or more; @version@, @old_version@, @first@, @second@ (the release's first and last
 #   keys, by fingerprint), @second_id@ and @second_short@ (the last's 16 and 8 last digits),
+#   @second_spaced@ (the last's fingerprint in groups of 8, as zypper shows a key it is offered),
 #   @old@ and @old_id@ (the test's old key, and its 16) and @other@ (another key's: its 16, or
 #   for pacman, which names it so, its fingerprint) stand
 #   for what the test finds.
@@ -90,9 +94,37 @@ zypper             primary_grown    index-grown           release      refuses  
 zypper             package_changed  package-changed       release      refuses   Digest verification failed for file 'fn-@version@-1[^']*.rpm'
 zypper             package_grown    package-grown         release      refuses   Digest verification failed for file 'fn-@version@-1[^']*.rpm'
 zypper             expired_key      expired               expired      installs  Warning: The gpg key signing file 'repomd.xml' has expired
-zypper             rotation_first   release               first        refuses   File 'repomd.xml' from repository 'fn' is signed with an unknown key '@second_id@'
+zypper             rotation_first   release               first        refuses   New repository or package signing key received:  Key Fingerprint: +@second_spaced@  Signature verification failed for repomd.xml
 zypper             rotation_second  release               second       installs  Installing: fn-@version@-1
 zypper             rotation_ended   old-alone             release+old  refuses   File 'repomd.xml' from repository 'fn' is signed with an unknown key '@old_id@'
+zypper             repomd_key       release               repomd-key   installs  Automatically importing the following key:  Key Fingerprint: +@second_spaced@  Installing: fn-@version@-1
+dnf_bullseye       install          release               release      installs  Complete!
+dnf_bullseye       upgrade          old-then-release      release+old  installs  Upgraded:
+dnf_bullseye       other_key        other                 release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
+dnf_bullseye       repomd_changed   signed-index-changed  release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
+dnf_bullseye       repomd_grown     signed-index-grown    release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
+dnf_bullseye       primary_changed  index-changed         release      refuses   Downloading successful, but checksum doesn't match
+dnf_bullseye       primary_grown    index-grown           release      refuses   Downloading successful, but checksum doesn't match
+dnf_bullseye       package_changed  package-changed       release      refuses   Package "fn-@version@-1.[a-z0-9_]+" from local repository "fn" has incorrect checksum
+dnf_bullseye       package_grown    package-grown         release      refuses   Package "fn-@version@-1.[a-z0-9_]+" from local repository "fn" has incorrect checksum
+dnf_bullseye       expired_key      expired               expired      refuses   repomd.xml GPG signature verification error: Bad GPG signature
+dnf_bullseye       rotation_first   release               first        installs  Importing GPG key 0x@second_short@
+dnf_bullseye       rotation_second  release               second       installs  Complete!
+dnf_bullseye       rotation_ended   old-alone             release+old  refuses   repomd.xml GPG signature verification error: Bad GPG signature
+zypper_bullseye    install          release               release      installs  Installing: fn-@version@-1
+zypper_bullseye    upgrade          old-then-release      release+old  installs  Installing: fn-@version@-1
+zypper_bullseye    other_key        other                 release      refuses   File 'repomd.xml' from repository 'fn' is signed with an unknown key '@other@'
+zypper_bullseye    repomd_changed   signed-index-changed  release      refuses   Signature verification failed for file 'repomd.xml' from repository 'fn'
+zypper_bullseye    repomd_grown     signed-index-grown    release      refuses   Signature verification failed for file 'repomd.xml' from repository 'fn'
+zypper_bullseye    primary_changed  index-changed         release      refuses   Digest verification failed for file '[^']*primary.xml[^']*'
+zypper_bullseye    primary_grown    index-grown           release      refuses   Digest verification failed for file '[^']*primary.xml[^']*'
+zypper_bullseye    package_changed  package-changed       release      refuses   Digest verification failed for file 'fn-@version@-1[^']*.rpm'
+zypper_bullseye    package_grown    package-grown         release      refuses   Digest verification failed for file 'fn-@version@-1[^']*.rpm'
+zypper_bullseye    expired_key      expired               expired      installs  Warning: The gpg key signing file 'repomd.xml' has expired
+zypper_bullseye    rotation_first   release               first        refuses   New repository or package signing key received:  Key Fingerprint: +@second_spaced@  Signature verification failed for repomd.xml
+zypper_bullseye    rotation_second  release               second       installs  Installing: fn-@version@-1
+zypper_bullseye    rotation_ended   old-alone             release+old  refuses   File 'repomd.xml' from repository 'fn' is signed with an unknown key '@old_id@'
+zypper_bullseye    repomd_key       release               repomd-key   installs  Automatically importing the following key:  Key Fingerprint: +@second_spaced@  Installing: fn-@version@-1
 pacman             install          release               release      installs  installing fn
 pacman             upgrade          old-then-release      release+old  installs  upgrading fn
 pacman             other_key        other                 release      refuses   error: fn: key "@other@" is unknown
@@ -146,7 +178,7 @@ endmacro()
 function(fn_repository_script var client)
     if(client MATCHES "^(apt|piuparts)_")
         set(${var} apt-repo.cmake PARENT_SCOPE)
-    elseif(client MATCHES "^(dnf|zypper|rpm)$")
+    elseif(client MATCHES "^(dnf|zypper|rpm)(_.+)?$")
         set(${var} rpm-repo.cmake PARENT_SCOPE)
     elseif(client STREQUAL "pacman")
         set(${var} pacman-repo.cmake PARENT_SCOPE)

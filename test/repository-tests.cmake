@@ -28,7 +28,9 @@ set_tests_properties(release_old_version PROPERTIES FIXTURES_SETUP old_version)
 # apt's and piuparts' in a copy of a Debian 11 (bullseye) or 13 (trixie) root, made once a
 # machine by mmdebstrap (debian-root.cmake), as deb-bullseye.cmake's: a few seconds a case
 # once the roots are made (some 20 s each, the first time), piuparts some 30 s; dnf's, zypper's
-# and pacman's about a second each. Each case's keys in a GnuPG home of its own.
+# and pacman's about a second each; Debian 11's dnf and zypper (rpm-repo.cmake) in a root of
+# their own, made once (some 150 s), a few seconds a case. Each case's keys in a GnuPG home of
+# its own.
 include(${tests}/repository-cases.cmake)
 fn_repository_rows(rows)
 foreach(row IN LISTS rows)
@@ -45,14 +47,18 @@ foreach(row IN LISTS rows)
     if(repository STREQUAL "old-then-release")
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED old_version)
     endif()
-    if(script STREQUAL "apt-repo.cmake")
+    if(script STREQUAL "apt-repo.cmake" OR client MATCHES "_")
         # the first to run may wait for mmdebstrap, with the others
         set_tests_properties(${name} PROPERTIES TIMEOUT 1800)
     endif()
 endforeach()
 
-# Every .rpm of the release, signed by the last key, as rpm -K checks it.
-fn_skippable_test(release_rpm_signatures
-                  sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DCLIENT=rpm -DCASE=signatures
-                  -DDIST=${dist_dir} -DMANIFEST=${manifest}
-                  -DWORK=${work}/release_rpm_signatures -P ${tests}/rpm-repo.cmake)
+# Every .rpm of the release, signed by the last key, as rpm -K checks it: this machine's rpm,
+# and Debian 11's (4.16).
+foreach(client IN ITEMS rpm rpm_bullseye)
+    fn_skippable_test(release_${client}_signatures
+                      sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DCLIENT=${client}
+                      -DCASE=signatures -DDIST=${dist_dir} -DMANIFEST=${manifest}
+                      -DWORK=${work}/release_${client}_signatures -P ${tests}/rpm-repo.cmake)
+endforeach()
+set_tests_properties(release_rpm_bullseye_signatures PROPERTIES TIMEOUT 1800)

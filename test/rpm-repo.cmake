@@ -4,16 +4,21 @@
 # The release's rpm repository as dnf (--installroot) and zypper (--root) users meet it: the
 # release's fn.repo, its baseurl pointed at a copy of DIST/rpm over file://, the key imported as
 # the README says (rpm --import of the keyring's .asc), each client with a configuration of the
-# test's own, in an empty root, with no network (unshare -n): nothing can fetch a key.
-#   with-gnupg.sh cmake -DCLIENT=dnf|zypper -DCASE=... -DDIST=build/dist -DMANIFEST=release.json
-#                 -DOLD=folder-of-0.9.0 -DWORK=... -P rpm-repo.cmake
-#   with-gnupg.sh cmake -DCLIENT=rpm -DCASE=signatures -DDIST=... -DMANIFEST=... -DWORK=...
-#                 -P rpm-repo.cmake
+# test's own, in an empty root, with no network (unshare -n): nothing can fetch a key. The
+# clients are this machine's, or with CLIENT dnf_SUITE, zypper_SUITE or rpm_SUITE those of a
+# Debian root of SUITE (debian-root.cmake, with rpm, dnf and zypper), unpacked into WORK and run
+# there by chroot, where WORK and DIST are bound at their own paths: a path means the same
+# files to the client and to the test.
+#   with-gnupg.sh cmake -DCLIENT=dnf|zypper|dnf_SUITE|zypper_SUITE -DCASE=... -DDIST=build/dist
+#                 -DMANIFEST=release.json -DOLD=folder-of-0.9.0 -DWORK=... -P rpm-repo.cmake
+#   with-gnupg.sh cmake -DCLIENT=rpm|rpm_SUITE -DCASE=signatures -DDIST=... -DMANIFEST=...
+#                 -DWORK=... -P rpm-repo.cmake
 # CASE, with CLIENT a row of repository-cases.cmake: what the repository is, which keys the
 # client holds, and what the client must do and say. The packages are this machine's (the
 # target table's row for it); OLD holds fn 0.9.0's (old-release.cmake). The test's own keys (an
 # older release's, another, an expired one) are made in FN_TEST_GNUPGHOME. Skipped without the
-# client or root, or where the manifest says the release is unsigned.
+# client or root, or the Debian root (mmdebstrap, Debian's archive), or where the manifest says
+# the release is unsigned.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake)
 set(RUNNER "") # this machine's program runs here as it is
@@ -23,12 +28,48 @@ include(${CMAKE_CURRENT_LIST_DIR}/repo-client.cmake)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/home" "${WORK}/tmp")
 
-if(NOT CLIENT STREQUAL "rpm")
+set(program ${CLIENT}) # dnf, zypper or rpm
+set(suite "")
+if(CLIENT MATCHES "^([a-z]+)_(.+)$")
+    set(program ${CMAKE_MATCH_1})
+    set(suite ${CMAKE_MATCH_2})
+endif()
+if(NOT program STREQUAL "rpm")
     fn_repository_case(${CLIENT} ${CASE})
 endif()
 release_keys(rpm rpm/repodata/repomd.xml.asc)
 string(SUBSTRING "${second}" 24 16 second_id) # as zypper shows it
 string(SUBSTRING "${second}" 32 8 second_short) # as dnf does
+string(REGEX REPLACE "(........)" "\\1 " second_spaced "${second}") # as zypper offers it
+string(STRIP "${second_spaced}" second_spaced)
+
+# The clients: this machine's, or the Debian root's, each fn_tool_* then a command that runs it
+# there (as root, with no network), WORK and DIST bound in the root at their own paths.
+set(inside "") # where the clients' own files are: the Debian root, or this machine's /
+if(suite)
+    include(${CMAKE_CURRENT_LIST_DIR}/debian-root.cmake)
+    fn_package_tool(chroot coreutils)
+    fn_package_tool(unshare util-linux)
+    fn_package_tool(mount mount)
+    fn_package_root()
+    fn_debian_root(${suite} inside UNPACK "${WORK}/debian" PACKAGES rpm dnf zypper)
+    if(NOT inside)
+        message("skipped: ${fn_debian_root_skipped}")
+        return()
+    endif()
+    file(MAKE_DIRECTORY "${inside}${WORK}" "${inside}${DIST}")
+    set(in_root ${fn_tool_unshare} -n -m sh -c [[
+root=$1 work=$2 dist=$3 && shift 3 &&
+mount --bind "$work" "$root$work" && mount --bind "$dist" "$root$dist" &&
+exec chroot "$root" /usr/bin/env PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"]]
+        sh "${inside}" "${WORK}" "${DIST}")
+    foreach(tool IN ITEMS rpm rpmbuild dnf zypper)
+        if(NOT EXISTS "${inside}/usr/bin/${tool}")
+            fail("Debian ${suite}'s root has no /usr/bin/${tool}")
+        endif()
+        set(fn_tool_${tool} ${in_root} /usr/bin/${tool})
+    endforeach()
+endif()
 
 # signed_repo(DIR KEY [FAKED-TIME]): every .rpm of DIR signed by KEY alone, the repository's
 # metadata made and its repomd.xml signed by KEY (at that time).
@@ -51,8 +92,10 @@ endfunction()
 
 # Every .rpm of the release, here and beside the other files, passes rpm -K with the keyring
 # imported into a database of its own; without it, or changed, it does not.
-if(CLIENT STREQUAL "rpm")
-    fn_package_tool(rpm rpm)
+if(program STREQUAL "rpm")
+    if(NOT suite)
+        fn_package_tool(rpm rpm)
+    endif()
     file(READ "${MANIFEST}" manifest)
     fn_manifest_artifacts(packed "${manifest}" rpm)
     set(rpms "")
@@ -96,13 +139,18 @@ if(CLIENT STREQUAL "rpm")
     endif()
     list(LENGTH rpms count)
     stop_agents()
-    message(STATUS "rpm -K passes the ${count} .rpm files of the release with its keyring, "
-                   "signed by ${second}, and refuses them without it, or changed")
+    execute_process(COMMAND ${fn_tool_rpm} --version OUTPUT_VARIABLE said)
+    string(STRIP "${said}" said)
+    message(STATUS "rpm -K (${said}) passes the ${count} .rpm files of the release with its "
+                   "keyring, signed by ${second}, and refuses them without it, or changed")
     return()
 endif()
 
-fn_package_tool(${CLIENT} ${CLIENT})
-fn_package_tool(rpm rpm)
+if(NOT suite)
+    fn_package_tool(${program} ${program})
+    fn_package_tool(rpm rpm)
+    fn_package_tool(rpmbuild rpm)
+endif()
 fn_package_tool(unshare util-linux)
 fn_package_root()
 host_package(rpm release_rpm version)
@@ -143,7 +191,14 @@ elseif(repository MATCHES "-(changed|grown)$")
 elseif(NOT repository STREQUAL "release")
     fail("rpm-repo.cmake cannot make the repository ${repository}")
 endif()
-held_keys(held)
+set(held "")
+if(keys STREQUAL "repomd-key")
+    if(NOT program STREQUAL "zypper")
+        fail("${CLIENT} takes no key from repodata/repomd.xml.key (${CASE})")
+    endif()
+else()
+    held_keys(held)
+endif()
 set(keyring "")
 foreach(key IN LISTS held)
     if(key STREQUAL "release")
@@ -178,6 +233,9 @@ endfunction()
 # rotate, it offers the release's keyring as published, which holds both.
 if(keys MATCHES "^(first|second)$")
     offer("${DIST}/${keyring_asc}")
+elseif(keys STREQUAL "repomd-key")
+    string(REGEX REPLACE "\ngpgkey=[^\n]*" "" offered "${repo_file}")
+    file(WRITE "${WORK}/repos.d/fn.repo" "${offered}")
 else()
     offer("${WORK}/keys.asc")
 endif()
@@ -185,7 +243,7 @@ file(WRITE "${WORK}/home/.rpmmacros" "%_dbpath /var/lib/rpm\n")
 # dnf reads this machine's dnf.conf as it is (Debian's skips a repository it cannot use, where
 # Fedora's fails): what fn's repository needs, fn.repo says itself.
 set(dnf_conf /etc/dnf/dnf.conf)
-if(NOT EXISTS "${dnf_conf}")
+if(NOT EXISTS "${inside}${dnf_conf}")
     set(dnf_conf "${WORK}/dnf.conf")
     file(WRITE "${dnf_conf}" "[main]\n")
 endif()
@@ -196,19 +254,21 @@ set(environment env HOME=${WORK}/home LC_ALL=C TMPDIR=${WORK}/tmp ZYPP_CONF=${WO
 set(rpm ${environment} ${fn_tool_rpm} --root "${root}")
 set(install install fn)
 set(remove remove fn)
-if(CLIENT STREQUAL "dnf")
+if(program STREQUAL "dnf")
     set(client ${environment} ${fn_tool_dnf} -c "${dnf_conf}" --installroot "${root}"
         --releasever 1 -y --setopt=reposdir=${WORK}/repos.d --setopt=install_weak_deps=False)
     set(upgrade upgrade --refresh)
 else()
     set(client ${environment} ${fn_tool_zypper} --config "${WORK}/zypper.conf" --root "${root}"
         --non-interactive)
+    if(keys STREQUAL "repomd-key")
+        list(APPEND client --gpg-auto-import-keys)
+    endif()
     set(upgrade update)
 endif()
 
 # An empty root's database holds a package: zypper cannot read one that holds none (libsolv's
 # rpmdb2solv fails, once fn is removed).
-fn_package_tool(rpmbuild rpm)
 file(WRITE "${WORK}/stub/root.rpmbuild" "Name: test-root
 Version: 1
 Release: 1
@@ -224,8 +284,10 @@ run(${environment} ${fn_tool_rpmbuild} --define "_topdir ${WORK}/stub" --define 
 run(${rpm} -i "${WORK}/stub/test-root.rpm")
 
 # As the README has it: the key, then the repository, then fn.
-run(${rpm} --import "${WORK}/keys.asc")
-if(CLIENT STREQUAL "zypper")
+if(held)
+    run(${rpm} --import "${WORK}/keys.asc")
+endif()
+if(program STREQUAL "zypper")
     run(${client} addrepo "${WORK}/repos.d/fn.repo")
 endif()
 execute_process(COMMAND ${client} ${install} OUTPUT_VARIABLE log ERROR_VARIABLE log
@@ -246,7 +308,7 @@ if(repository STREQUAL "old-alone")
         fail("rpm holds no gpg-pubkey-${id}-* of the retired key:\n${out}")
     endif()
     run(${rpm} -e ${pubkey})
-    if(CLIENT STREQUAL "dnf")
+    if(program STREQUAL "dnf")
         # dnf checks repomd.xml with keys of its own, kept beside its cache
         run(${client} clean all)
         file(GLOB pubrings LIST_DIRECTORIES true "${root}/var/cache/dnf/fn-*/pubring")
@@ -282,7 +344,7 @@ if(old_version)
     # The release in the old one's place, at the same address.
     file(REMOVE_RECURSE "${repo}")
     file(COPY "${DIST}/rpm/" DESTINATION "${repo}")
-    if(CLIENT STREQUAL "zypper")
+    if(program STREQUAL "zypper")
         run(${client} refresh)
     endif()
     execute_process(COMMAND ${client} ${upgrade} OUTPUT_VARIABLE log ERROR_VARIABLE log

@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 
 # The release's check of its signing keys (cmake/signing.cmake), with keys made for each case in
-# FN_TEST_GNUPGHOME: keys valid for a year or more that Debian 13's apt takes (Ed25519, RSA 3072
+# FN_TEST_GNUPGHOME: keys valid for a year or more that Debian 13's apt and rpm take (RSA 3072
 # and 4096 with SHA-256 or SHA-512 bindings, a primary key that only certifies with a subkey
 # that signs, one whose passphrase gpg-agent holds) sign, at the release's time or the newest
-# key's creation, whichever is later; an expired key, one that (or whose primary key) expires
+# key's creation, whichever is later; Ed25519 signs a release without .rpm packages, and is
+# refused, naming rpm, with them (as a key or a subkey); RSA 2048 is refused; an expired key, one that (or whose primary key) expires
 # within 90 days, by the clock whatever SOURCE_DATE_EPOCH says, one whose signing subkey expired,
 # one that cannot sign, one under a passphrase that would have to be asked for, one of an
 # algorithm or with a binding's hash that apt refuses, one that is not there, and one not named
@@ -36,41 +37,48 @@ function(key var name algo usage expiry)
     endif()
     set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
-# subkey(KEY EXPIRY [gpg options]): a signing subkey added to KEY.
-function(subkey key expiry)
+# subkey(KEY ALGO EXPIRY [gpg options]): a signing subkey added to KEY.
+function(subkey key algo expiry)
     execute_process(COMMAND ${GPG} --batch --quiet --pinentry-mode loopback --passphrase ""
-                            ${ARGN} --quick-add-key ${key} ed25519 sign ${expiry}
+                            ${ARGN} --quick-add-key ${key} ${algo} sign ${expiry}
                     RESULT_VARIABLE failed ERROR_VARIABLE err)
     if(failed)
         message(FATAL_ERROR "gpg added no subkey to ${key}:\n${err}")
     endif()
 endfunction()
-key(good good ed25519 sign 1y)
-key(other other ed25519 sign 2y)
-key(soon soon ed25519 sign 30d)
+# RSA 3072, which every client takes, unless a case is about the algorithm (RSA 3072 keys are
+# made in some 0.4 s, 4096 in 0.8, Ed25519 in 0.05).
+key(good good rsa3072 sign 1y)
+key(other other rsa3072 sign 2y)
+key(soon soon rsa3072 sign 30d)
 # A primary key that only certifies, soon to expire, with a subkey that signs for longer: its
 # signatures die with it.
-key(primary primary ed25519 cert 30d)
-subkey(${primary} 2y)
+key(primary primary rsa3072 cert 30d)
+subkey(${primary} rsa3072 2y)
 # One that lasts, with a subkey that signs: taken.
-key(certifier certifier ed25519 cert 2y)
-subkey(${certifier} 1y)
+key(certifier certifier rsa3072 cert 2y)
+subkey(${certifier} rsa3072 1y)
 # One whose only signing subkey expired.
-key(lapsed lapsed ed25519 cert 10y --faked-system-time 20200101T000000)
-subkey(${lapsed} 1y --faked-system-time 20200102T000000)
-key(expired expired ed25519 sign 1y --faked-system-time 20200101T000000)
-key(certifies certifies ed25519 cert 1y)
-# What Debian 13's apt refuses, and RSA that it takes.
-key(sha1 sha1 ed25519 sign 1y --cert-digest-algo SHA1)
+key(lapsed lapsed rsa3072 cert 10y --faked-system-time 20200101T000000)
+subkey(${lapsed} rsa3072 1y --faked-system-time 20200102T000000)
+key(expired expired rsa3072 sign 1y --faked-system-time 20200101T000000)
+key(certifies certifies rsa3072 cert 1y)
+# What Debian 13's apt refuses, or will while a release signed today is installed, RSA that it
+# takes, and what rpm cannot verify.
+key(sha1 sha1 rsa3072 sign 1y --cert-digest-algo SHA1)
 key(rsa1024 rsa1024 rsa1024 sign 1y)
+key(rsa2048 rsa2048 rsa2048 sign 1y)
 key(dsa dsa dsa2048 sign 1y)
 key(rsa3072 rsa3072 rsa3072 sign 1y --cert-digest-algo SHA256)
 key(rsa4096 rsa4096 rsa4096 sign 1y)
+key(ed25519 ed25519 ed25519 sign 1y)
+key(edsub edsub rsa3072 cert 2y)
+subkey(${edsub} ed25519 1y)
 # Under a passphrase, and asked for it after it was made (the agent forgets it on reload); then
 # another, whose passphrase the agent is given beforehand, as the release's documents say.
 file(APPEND "${gnupg}/gpg-agent.conf" "allow-preset-passphrase\n")
-key(locked locked ed25519 sign 1y --passphrase "another passphrase")
-key(preset preset ed25519 sign 1y --passphrase "a passphrase")
+key(locked locked rsa3072 sign 1y --passphrase "another passphrase")
+key(preset preset rsa3072 sign 1y --passphrase "a passphrase")
 execute_process(COMMAND gpgconf --reload gpg-agent)
 execute_process(COMMAND ${GPG} --batch --with-colons --with-keygrip --list-secret-keys ${preset}
                 OUTPUT_VARIABLE listing ERROR_QUIET)
@@ -99,8 +107,10 @@ execute_process(COMMAND date -u -d "+30 days" +%Y-%m-%d OUTPUT_VARIABLE in30
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
 math(EXPR later "${created} + 1000")
 
-# Each case: the keys, the release's time, what the check must say, and SOURCE_DATE_EPOCH.
-set(rebuy "make a key that passes \\(gpg --quick-generate-key")
+# Each case: the keys, the release's time, what the check must say, SOURCE_DATE_EPOCH ("-" for
+# none), and "no rpm" where the release makes no .rpm packages.
+set(rebuy "make a key that passes \\(gpg --quick-generate-key \"fn <fn@example.org>\" rsa3072 sign 2y\\)")
+set(by_rpm "which the release's .rpm packages cannot be signed with: rpm 4.16 \\(Debian 11, RHEL 9\\) reports their EdDSA signature BAD and its dnf refuses them \\(GPG check FAILED\\), rpm 4.14 \\(RHEL 8, openSUSE Leap 15\\) is reported unable to import the key: ${rebuy}")
 set(cases
     "a year|${good}|1000|time=${created}$"
     "an earlier key|${good}|${later}|time=${later}$"
@@ -109,6 +119,10 @@ set(cases
     "a primary key that certifies, a subkey that signs|${certifier}|1000|time=[0-9]+$"
     "RSA 3072, SHA-256 bindings|${rsa3072}|1000|time=[0-9]+$"
     "RSA 4096|${rsa4096}|1000|time=[0-9]+$"
+    "Ed25519, no .rpm|${ed25519}|1000|time=[0-9]+$|-|no rpm"
+    "Ed25519, .rpm packages|${ed25519}|1000|The signing key ${ed25519} is ed25519, ${by_rpm}"
+    "an Ed25519 subkey, .rpm packages|${edsub}|1000|The signing key ${edsub}'s subkey [0-9A-F]+ is ed25519, ${by_rpm}"
+    "RSA 2048|${rsa2048}|1000|The signing key ${rsa2048} is RSA 2048-bit, which Debian 13's apt refuses from 2030-02-01: ${rebuy}"
     "a passphrase that gpg-agent holds|${preset}|1000|time=[0-9]+$"
     "a primary key that expires soon|${primary}|1000|The signing key ${primary} expires on ${in30}"
     "by its key ID|${long_id}|1000|names ${long_id}, which is not the fingerprint of the key ${good}"
@@ -128,7 +142,7 @@ set(check "${WORK}/check.cmake")
 file(WRITE "${check}" "
 cmake_policy(VERSION 3.25)
 include([[${CMAKE_CURRENT_LIST_DIR}/../cmake/signing.cmake]])
-fn_signing_keys([[${GPG}]] \"\${KEYS}\" keys time \${EPOCH})
+fn_signing_keys([[${GPG}]] \"\${KEYS}\" keys time \${EPOCH} \${RPM})
 message(\"time=\${time}\")
 ")
 foreach(case IN LISTS cases)
@@ -138,13 +152,26 @@ foreach(case IN LISTS cases)
     list(GET case 2 epoch)
     list(GET case 3 expected)
     set(source_date "")
+    set(rpm RPM)
     list(LENGTH case fields)
     if(fields GREATER 4)
         list(GET case 4 source_date)
-        set(source_date SOURCE_DATE_EPOCH=${source_date})
+        if(source_date STREQUAL "-")
+            set(source_date "")
+        else()
+            set(source_date SOURCE_DATE_EPOCH=${source_date})
+        endif()
+    endif()
+    if(fields GREATER 5)
+        list(GET case 5 rpm)
+        if(NOT rpm STREQUAL "no rpm")
+            message(FATAL_ERROR "${name}: the sixth field is \"no rpm\" or nothing")
+        endif()
+        set(rpm "")
     endif()
     execute_process(COMMAND ${CMAKE_COMMAND} -E env ${source_date}
-                            ${CMAKE_COMMAND} "-DKEYS=${keys}" -DEPOCH=${epoch} -P "${check}"
+                            ${CMAKE_COMMAND} "-DKEYS=${keys}" -DEPOCH=${epoch} -DRPM=${rpm}
+                            -P "${check}"
                     OUTPUT_VARIABLE said ERROR_VARIABLE said)
     string(REGEX REPLACE "[ \n]+" " " said "${said}")
     string(STRIP "${said}" said)

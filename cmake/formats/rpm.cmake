@@ -185,8 +185,17 @@ function(fn_rpm_repository_index files signatures machines)
     set(${signatures} rpm/repodata/repomd.xml.asc PARENT_SCOPE)
 endfunction()
 
+# fn_rpm_repository_keys(FILES VERSION): the key beside the signed repomd.xml, as openSUSE's
+# repositories publish it: zypper offers to import it from there. The last key alone, which
+# signs the .rpm files, and whose signature of repomd.xml zypper checks: given the keyring, a
+# zypper that holds the last key asks for the first too, and without -y refuses.
+function(fn_rpm_repository_keys files version)
+    set(${files} rpm/repodata/repomd.xml.key PARENT_SCOPE)
+endfunction()
+
 # fn_rpm_repository_make(MANIFEST PACKS EPOCH SIGNED CONTACT LICENSE): the repository in
-# PACKS/rpm: the packages, dated as the release, as createrepo_c records their time.
+# PACKS/rpm: the packages, dated as the release, as createrepo_c records their time; where
+# SIGNED, the last key (PACKS/last-key.asc) as repodata/repomd.xml.key.
 function(fn_rpm_repository_make manifest_file packs epoch signed contact license)
     file(READ "${manifest_file}" manifest)
     file(REMOVE_RECURSE "${packs}/rpm")
@@ -198,4 +207,7 @@ function(fn_rpm_repository_make manifest_file packs epoch signed contact license
     fn_repository_run("${packs}" createrepo_c --quiet --no-database --simple-md-filenames
                       --general-compress-type=gz --revision ${epoch}
                       --set-timestamp-to-revision --workers 1 rpm)
+    if(signed)
+        fn_repository_place("${packs}" last-key.asc rpm/repodata/repomd.xml.key ${epoch})
+    endif()
 endfunction()

@@ -5,7 +5,8 @@
 # from the packages the manifest names and nothing else, all but their signatures, which the
 # last step makes. What users install once, fn.sources and fn.repo, naming URL, and where KEYS
 # (fingerprints in GNUPGHOME) are given, the keyring, as <fn_repository_keyring>.pgp (binary, for
-# apt's Signed-By) and .asc; then each format's repository, made by its module
+# apt's Signed-By) and .asc, and the last key alone as last-key.asc; then each format's
+# repository, made by its module
 # (fn_<module>_repository_make): apt/ with the keyring package, rpm/, arch/<machine>/.
 # Everything is dated SOURCE_DATE_EPOCH, so that the same packages give the same repositories.
 #   cmake -DMANIFEST=release.json -DPACKS=... -DURL=... [-DGPG=... -DKEYS=...]
@@ -43,6 +44,11 @@ if(KEYS)
         file(RENAME "${PACKS}/${fn_repository_keyring}.${form}.tmp"
                     "${PACKS}/${fn_repository_keyring}.${form}")
     endforeach()
+    # and the last key alone, for the modules: the one that signs the .rpm files
+    list(GET KEYS -1 last)
+    fn_repository_run("${PACKS}" ${GPG} --batch --export-options export-minimal --armor
+                      --output last-key.asc.tmp --export ${last})
+    file(RENAME "${PACKS}/last-key.asc.tmp" "${PACKS}/last-key.asc")
 endif()
 
 foreach(format IN LISTS fn_formats)
