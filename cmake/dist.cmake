@@ -62,7 +62,7 @@ if(fn_dist_dpkg-query)
 endif()
 # A rebuild (cmake/rebuild.cmake) makes the targets it is asked for, or those this machine can,
 # into a folder of its own.
-if(FN_REBUILD_AGAINST)
+if(DEFINED FN_REBUILD_AGAINST)
     set(dist_dir ${PROJECT_SOURCE_DIR}/build/rebuild)
     include(rebuild)
 endif()
@@ -76,7 +76,7 @@ fn_format_tools(packers)
 set(packed_by "")
 # A rebuild needs no git: it names git's package among the tools where this machine has it.
 set(git_need "git:git")
-if(FN_REBUILD_AGAINST)
+if(DEFINED FN_REBUILD_AGAINST)
     find_program(fn_dist_git git)
     if(NOT fn_dist_git)
         set(git_need "")
@@ -101,7 +101,7 @@ endif()
 # archive, whose commit is FN_COMMIT: the writers are given it (commit), and git is not asked.
 set(commit "")
 set(writer_git ${GIT_EXECUTABLE})
-if(FN_REBUILD_AGAINST)
+if(DEFINED FN_REBUILD_AGAINST)
     set(commit -DCOMMIT=${FN_COMMIT})
     set(writer_git "")
 else()
@@ -160,7 +160,7 @@ fn_json_set_string(own_files version "${version}")
 # named in the environment, and kept in the cache, so that a configure without it (as the build
 # runs one by itself after a pull) signs with the same keys, or stops where they are gone. An
 # unsigned release from a signed folder is asked for: -DFN_SIGNING_KEY= with the variable unset.
-if(NOT "$ENV{FN_SIGNING_KEY}" STREQUAL "" AND NOT FN_REBUILD_AGAINST)
+if(NOT "$ENV{FN_SIGNING_KEY}" STREQUAL "" AND NOT DEFINED FN_REBUILD_AGAINST)
     set(FN_SIGNING_KEY "$ENV{FN_SIGNING_KEY}" CACHE STRING
         "The keys that sign the release, as FN_SIGNING_KEY named them" FORCE)
 endif()
@@ -170,7 +170,7 @@ set(sign "")
 set(sign_rpm "")
 set(sign_tools "")
 fn_signing_key_list(named "${FN_SIGNING_KEY}")
-if(named AND "$ENV{FN_SIGNING_KEY}" STREQUAL "" AND NOT FN_REBUILD_AGAINST)
+if(named AND "$ENV{FN_SIGNING_KEY}" STREQUAL "" AND NOT DEFINED FN_REBUILD_AGAINST)
     message(STATUS "FN_SIGNING_KEY is not set: the keys this folder was configured with sign "
                    "(-DFN_SIGNING_KEY= for an unsigned release)")
 endif()
@@ -267,7 +267,7 @@ set(given_sbom -DLICENSE=${CPACK_FN_LICENSE})
 set(given_buildinfo -DTOOLS=${tools})
 set(given_assemble -DDIR=${dist_dir} -DCOMPLETE=${release} ${sign} -DSOURCE=${PROJECT_SOURCE_DIR})
 # A rebuild's source archive is the release's own, which it is made from.
-if(FN_REBUILD_AGAINST)
+if(DEFINED FN_REBUILD_AGAINST)
     set(given_source -DARCHIVE=${fn_rebuild_archive})
     string(REPLACE ";" "," targets "${fn_targets}") # one argument
     set(manifest_targets -DTARGETS=${targets})

@@ -2,12 +2,13 @@
 # SPDX-License-Identifier: MIT
 
 # A rebuild of a published release from its source archive, for `cmake --workflow --preset
-# rebuild`: included by cmake/dist.cmake when FN_REBUILD_AGAINST names the release's folder, with
-# fn_dist_lacking_<triplet> set (what each target lacks here). The release is made again by the
-# release's own build, unsigned and without git, of the targets FN_REBUILD_TARGETS names (every
-# one this machine builds, without it), into build/rebuild; the test `rebuild` compares it with
-# the folder (fnrelease/rebuild.py). Sets fn_rebuild_targets, and FN_COMMIT, the commit the
-# release is of, which the writers are given instead of asking git.
+# rebuild`: included by cmake/dist.cmake where FN_REBUILD_AGAINST is set (to the release's
+# folder), with fn_dist_lacking_<triplet> set (what each target lacks here). The release is made
+# again by the release's own build, unsigned and without git, of the targets FN_REBUILD_TARGETS
+# names (every one this machine builds, without it), into build/rebuild; the test `rebuild`
+# compares it with the folder (fnrelease/rebuild.py). Sets fn_rebuild_targets, FN_COMMIT, the
+# commit the release is of, which the writers are given instead of asking git, and
+# fn_rebuild_epoch, the release's time.
 
 set(FN_REBUILD_TARGETS "" CACHE STRING
     "The targets a rebuild makes again, apart by spaces or semicolons (all this machine builds)")
@@ -17,6 +18,10 @@ find_program(FN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT FN_PYTHON)
     message(FATAL_ERROR "A rebuild compares with Debian's python3, /usr/bin/python3; on Debian: "
                         "apt-get install python3")
+endif()
+if(FN_REBUILD_AGAINST STREQUAL "")
+    message(FATAL_ERROR "A rebuild is compared with the release's folder, which "
+                        "FN_REBUILD_AGAINST names, in the environment: none is named")
 endif()
 file(REAL_PATH "${FN_REBUILD_AGAINST}" fn_rebuild_against BASE_DIRECTORY $ENV{PWD})
 fn_release_files(fn_rebuild_named ${version} OFF)
