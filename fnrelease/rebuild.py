@@ -104,6 +104,7 @@ class Rebuild:
         self.by_name = {e["file"]: e for e in settings["packed"]}
         self.results = []   # (file, verdict, note): verdict matches, left out, DIFFERS
         self.warnings = []
+        self.remarks = []
         self.rpm_sums = {}  # the release's .rpm's (SHA-256, size) -> the rebuilt one's
 
     def release_files(self):
@@ -179,6 +180,8 @@ class Rebuild:
         faults = []
         with tarfile.open(os.path.join(self.against, file)) as tar:
             for member in tar:
+                if member.name == prefix.rstrip("/") and member.isdir():
+                    continue
                 if not member.name.startswith(prefix):
                     faults.append(f"{member.name} is outside {prefix}")
                     continue
@@ -246,6 +249,9 @@ class Rebuild:
         if differ:
             self.warnings.append("this machine's tools differ from those the release was made "
                                  "with:\n    " + "\n    ".join(differ))
+        elif named and query:
+            self.remarks.append("this machine's tools are those the release's .buildinfo and "
+                                "SBOM record")
 
     def run(self):
         present = list(self.release_files())
@@ -324,6 +330,8 @@ class Rebuild:
         width = max((len(v) for _, v, _ in self.results), default=0)
         for file, verdict, why in self.results:
             print(f"  {verdict:<{width}}  {file}" + (f": {why}" if why else ""))
+        for remark in self.remarks:
+            print(remark)
         for warning in self.warnings:
             print(f"warning: {warning}")
         counts = {}
