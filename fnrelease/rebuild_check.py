@@ -34,10 +34,11 @@ def run(command, **kwargs):
 
 
 def verdicts(output):
-    """Each file the comparison names, with its verdict."""
+    """Each file the comparison names, with its verdict (its lines as ctest shows them, after
+    the test's number, or as it prints them)."""
     found = {}
     for line in output.splitlines():
-        m = re.match(r"  (matches|left out|DIFFERS) +(\S+)(:|$)", line)
+        m = re.match(r"(?:\d+: )?  (matches|left out|DIFFERS) +(\S+?)(:|$)", line)
         if m:
             found[m.group(2)] = m.group(1)
     return found
