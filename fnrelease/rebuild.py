@@ -151,7 +151,9 @@ class Rebuild:
             replaced = replaced.replace(sum_, ours)
         return replaced, replaced != text
 
-    def compare_describing(self, file, fmt):
+    def compare_describing(self, file, fmt, keyed):
+        """The SBOM or the .buildinfo, which describe the files by their sums: of a signed
+        release, but for what they say of KEYED, the files only its key makes."""
         ours = os.path.join(self.rebuilt, file)
         if not os.path.isfile(ours):
             self.note(file, "DIFFERS", "the rebuild made no such file")
@@ -160,17 +162,30 @@ class Rebuild:
             theirs, replaced = self.describing(file, f.read())
         with open(ours, encoding="utf-8") as f:
             made = f.read()
-        why = "with the unsigned .rpm's sums for the signed ones'" if replaced else ""
+        notes = []
+        if replaced:
+            notes.append("with the unsigned .rpm's sums for the signed ones'")
+        if keyed:
+            notes.append("but for what it says of " + ", ".join(sorted(keyed))
+                         + ", which the key made")
         if fmt == "buildinfo":
             # The tools it records are this machine's: a difference there is a warning.
             a, b = buildinfo_fields(theirs), buildinfo_fields(made)
             for fields in (a, b):
                 fields.pop("Installed-Build-Depends", None)
+                fields["Checksums-Sha256"] = [line for line in fields.get("Checksums-Sha256", [])
+                                              if line.split()[-1:] not in [[k] for k in keyed]]
             same = a == b
-            why = ", ".join(filter(None, [why, "but for the tools it records (see the warnings)"]))
+            notes.append("but for the tools it records (see below)")
+        elif keyed:
+            a, b = json.loads(theirs), json.loads(made)
+            refs = {f"artifact:{k}" for k in keyed}
+            a["components"] = [c for c in a["components"] if c.get("bom-ref") not in refs]
+            a["dependencies"] = [d for d in a["dependencies"] if d.get("ref") not in refs]
+            same = a == b
         else:
             same = theirs == made
-        self.note(file, "matches" if same else "DIFFERS", why)
+        self.note(file, "matches" if same else "DIFFERS", ", ".join(notes))
 
     def compare_source(self, file):
         """The source archive is what the rebuild was made from: each of its files is the
@@ -268,6 +283,8 @@ class Rebuild:
             target = entry.get("target")
             if fmt in SIGNED_FORMATS:
                 self.note(file, "left out", SIGNED_FORMATS[fmt])
+            elif fmt == "repository":
+                self.repository(file, entry, signed)
             elif entry.get("signed_only"):
                 self.note(file, "left out", "made from the release's key, which the rebuild "
                           "has not")
@@ -278,8 +295,6 @@ class Rebuild:
                     self.compare_as(file, fmt)
             elif fmt == "source":
                 self.compare_source(file)
-            elif fmt == "repository":
-                self.repository(file, signed)
             elif fmt in ("sbom", "buildinfo"):
                 later.append((file, fmt))  # once the .rpm's sums are known
             elif fmt == "oci" and images_missing:
@@ -287,11 +302,12 @@ class Rebuild:
                           + " ".join(images_missing))
             else:
                 self.compare_as(file, fmt)
+        keyed = [f for f in present if self.known.get(f, {}).get("signed_only")]
         for file, fmt in later:
             if self.not_rebuilt:
                 self.note(file, "left out", "describes the files of targets not rebuilt")
             else:
-                self.compare_describing(file, fmt)
+                self.compare_describing(file, fmt, keyed)
         # What the rebuild made, the release must hold: but for what needs every target.
         for file in self.made:
             if file not in present and not (self.not_rebuilt and
@@ -300,15 +316,21 @@ class Rebuild:
         self.tools(present)
         return self.report()
 
-    def repository(self, file, signed):
-        """A repository's copy of a package is compared as that package; its indexes, where
-        the release is unsigned and every target is rebuilt."""
+    def repository(self, file, entry, signed):
+        """A repository's copy of a package is compared as that package (with the rebuild's
+        copy, or its package where it made no repositories); its indexes, where the release is
+        unsigned and every target is rebuilt."""
         package = self.by_name.get(os.path.basename(file))
         if package:
             if package["target"] in self.not_rebuilt:
                 self.note(file, "left out", f"of {package['target']}, not rebuilt")
-            else:
+            elif os.path.isfile(os.path.join(self.rebuilt, file)):
                 self.compare_as(file, package["format"])
+            else:
+                self.compare_as(file, package["format"], package["file"])
+        elif entry.get("signed_only"):
+            self.note(file, "left out", "made from the release's key, which the rebuild "
+                      "has not")
         elif signed:
             self.note(file, "left out", "an index of the signed repositories, which names what "
                       "the release's key made")
