@@ -31,7 +31,8 @@ if(NOT EXISTS "${fn_rebuild_archive}")
                         "${fn_rebuild_named_source}: it names the folder of the release of fn "
                         "${FN_VERSION} to compare with")
 endif()
-set(fn_rebuild_python ${CMAKE_COMMAND} -E env PYTHONPATH=${PROJECT_SOURCE_DIR} ${FN_PYTHON}
+set(fn_rebuild_python ${CMAKE_COMMAND} -E env PYTHONPATH=${PROJECT_SOURCE_DIR}
+                      PYTHONDONTWRITEBYTECODE=1 ${FN_PYTHON}
                       -m fnrelease.rebuild)
 if(NOT FN_COMMIT)
     execute_process(COMMAND ${fn_rebuild_python} commit ${fn_rebuild_archive}

@@ -178,7 +178,7 @@ elseif(NOT host)
     fn_skipped_test(release_rebuild "a target of cmake/targets.txt for this machine")
 else()
     add_test(NAME release_rebuild
-             COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${PROJECT_SOURCE_DIR}
+             COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${PROJECT_SOURCE_DIR} PYTHONDONTWRITEBYTECODE=1
                      ${FN_PYTHON} -m fnrelease.rebuild_check --dist ${dist_dir}
                      --manifest ${manifest} --target ${host} --cmake ${CMAKE_COMMAND})
     set_tests_properties(release_rebuild PROPERTIES TIMEOUT 1800)
