@@ -105,7 +105,9 @@ class Rebuild:
         self.results = []   # (file, verdict, note): verdict matches, left out, DIFFERS
         self.warnings = []
         self.remarks = []
-        self.rpm_sums = {}  # the release's .rpm's (SHA-256, size) -> the rebuilt one's
+        # (SHA-256, size) of each file of the release that matches the rebuilt one as its
+        # format compares it, not byte for byte (a signed .rpm), -> the rebuilt one's
+        self.equivalent = {}
 
     def release_files(self):
         for top, dirs, files in os.walk(self.against):
@@ -131,7 +133,7 @@ class Rebuild:
         if fmt == "rpm":
             fault = same_rpm(theirs, ours)
             if not fault:
-                self.rpm_sums[(sha256(theirs), os.path.getsize(theirs))] = (
+                self.equivalent[(sha256(theirs), os.path.getsize(theirs))] = (
                     sha256(ours), os.path.getsize(ours))
             why = "by its header and payload digests (rpm's signature header is not rebuilt)"
         else:
@@ -142,11 +144,11 @@ class Rebuild:
         else:
             self.note(file, "matches", why)
 
-    def describing(self, file, text):
-        """The release's SBOM or .buildinfo, with the sums of each signed .rpm replaced by those
-        of the unsigned one rebuilt, where its header and payload are the same."""
+    def describing(self, text):
+        """The release's SBOM or .buildinfo, with the sums and sizes of each file that matches
+        its rebuilt one but not byte for byte (a signed .rpm) replaced by the rebuilt one's."""
         replaced = text
-        for (sum_, size), (ours, our_size) in self.rpm_sums.items():
+        for (sum_, size), (ours, our_size) in self.equivalent.items():
             replaced = replaced.replace(f"{sum_} {size} ", f"{ours} {our_size} ")
             replaced = replaced.replace(sum_, ours)
         return replaced, replaced != text
@@ -155,19 +157,21 @@ class Rebuild:
         """The SBOM or the .buildinfo, which describe the files by their sums: of a signed
         release, but for what they say of KEYED, the files only its key makes."""
         ours = os.path.join(self.rebuilt, file)
+        theirs_path = os.path.join(self.against, file)
         if not os.path.isfile(ours):
             self.note(file, "DIFFERS", "the rebuild made no such file")
             return
-        with open(os.path.join(self.against, file), encoding="utf-8") as f:
-            theirs, replaced = self.describing(file, f.read())
-        with open(ours, encoding="utf-8") as f:
+        with open(theirs_path, encoding="utf-8", errors="surrogateescape") as f:
+            theirs, replaced = self.describing(f.read())
+        with open(ours, encoding="utf-8", errors="surrogateescape") as f:
             made = f.read()
+        keyed = sorted(k for k in keyed if k in theirs)
         notes = []
         if replaced:
-            notes.append("with the unsigned .rpm's sums for the signed ones'")
+            notes.append("with the rebuilt sums of the files that match but for their "
+                         "signatures")
         if keyed:
-            notes.append("but for what it says of " + ", ".join(sorted(keyed))
-                         + ", which the key made")
+            notes.append("but for what it says of " + ", ".join(keyed) + ", which the key made")
         if fmt == "buildinfo":
             # The tools it records are this machine's: a difference there is a warning.
             a, b = buildinfo_fields(theirs), buildinfo_fields(made)
@@ -178,14 +182,22 @@ class Rebuild:
             same = a == b
             notes.append("but for the tools it records (see below)")
         elif keyed:
-            a, b = json.loads(theirs), json.loads(made)
+            try:
+                a, b = json.loads(theirs), json.loads(made)
+            except ValueError:
+                self.note(file, "DIFFERS", "is no JSON")
+                return
             refs = {f"artifact:{k}" for k in keyed}
             a["components"] = [c for c in a["components"] if c.get("bom-ref") not in refs]
             a["dependencies"] = [d for d in a["dependencies"] if d.get("ref") not in refs]
             same = a == b
         else:
             same = theirs == made
-        self.note(file, "matches" if same else "DIFFERS", ", ".join(notes))
+        if same and theirs != made:
+            # What describes it then sums the rebuilt one.
+            self.equivalent[(sha256(theirs_path), os.path.getsize(theirs_path))] = (
+                sha256(ours), os.path.getsize(ours))
+        self.note(file, "matches" if same else "DIFFERS", ", ".join(notes or ["differs"]))
 
     def compare_source(self, file):
         """The source archive is what the rebuild was made from: each of its files is the
@@ -226,7 +238,8 @@ class Rebuild:
         differ = []
         query = shutil.which("dpkg-query")
         for file in named:
-            with open(os.path.join(self.against, file), encoding="utf-8") as f:
+            with open(os.path.join(self.against, file), encoding="utf-8",
+                      errors="surrogateescape") as f:
                 fields = buildinfo_fields(f.read())
             for line in fields.get("Installed-Build-Depends", [])[1:]:
                 m = re.match(r"\s*(\S+) \(= ([^)]+)\)", line)
@@ -248,15 +261,19 @@ class Rebuild:
                 continue
             built = {}
             for path, side in ((os.path.join(self.against, file), 0), (ours, 1)):
-                with open(path, encoding="utf-8") as f:
-                    bom = json.load(f)
+                try:
+                    with open(path, encoding="utf-8", errors="surrogateescape") as f:
+                        bom = json.load(f)
+                except ValueError:
+                    self.warnings.append(f"{path} is no JSON: what it names is not read")
+                    continue
                 for component in bom.get("components", []):
                     for library in component.get("components", []):
                         if "arch=source" in library.get("purl", ""):
                             built.setdefault(library["name"], [None, None])[side] = \
                                 library["version"]
             for name, (theirs, here) in sorted(built.items()):
-                if here and theirs != here:
+                if here and theirs and theirs != here:
                     differ.append(f"{name} {theirs} (built here: {here})")
         if not query:
             self.warnings.append("no dpkg-query: this machine's tools are not compared with "
@@ -296,13 +313,15 @@ class Rebuild:
             elif fmt == "source":
                 self.compare_source(file)
             elif fmt in ("sbom", "buildinfo"):
-                later.append((file, fmt))  # once the .rpm's sums are known
+                later.append((file, fmt))  # once the sums of what they describe are known
             elif fmt == "oci" and images_missing:
                 self.note(file, "left out", "holds the programs of targets not rebuilt: "
                           + " ".join(images_missing))
             else:
                 self.compare_as(file, fmt)
         keyed = [f for f in present if self.known.get(f, {}).get("signed_only")]
+        # What is described by another first, so that its sums are known to it.
+        later.sort(key=lambda later: not self.known[later[0]].get("described_by"))
         for file, fmt in later:
             if self.not_rebuilt:
                 self.note(file, "left out", "describes the files of targets not rebuilt")
