@@ -104,7 +104,7 @@ def main():
     settings = os.path.join(tree, "build", "rebuild-work", "rebuild.json")
     compare = run([sys.executable, "-m", "fnrelease.rebuild", "compare", settings,
                    "--against", changed],
-                  env=dict(os.environ, PYTHONPATH=tree, PYTHONDONTWRITEBYTECODE="1"))
+                  cwd=tree, env=dict(os.environ, PYTHONPATH=tree, PYTHONDONTWRITEBYTECODE="1"))
     found = verdicts(compare.stdout)
     differing = sorted(f for f, v in found.items() if v == "DIFFERS")
     if compare.returncode != 1 or differing != debs \
