@@ -30,7 +30,8 @@ file(MAKE_DIRECTORY ${packs_dir})
 fn_version_for(version source) # the release's own files' names, the image's tag
 
 # What a release needs that this machine may lack, as the Debian packages that bring it: those
-# the table names for each target (the emulators may be missing: their tests show as skipped).
+# the table names for each target (the emulators may be missing: their tests show as skipped),
+# fn_dist_lacking_<triplet> those of each.
 set(lacking "")
 find_program(fn_dist_dpkg-query dpkg-query)
 if(fn_dist_dpkg-query)
@@ -45,19 +46,43 @@ if(fn_dist_dpkg-query)
                     OUTPUT_VARIABLE installed ERROR_QUIET)
     execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
-    foreach(package IN LISTS packages)
-        string(REPLACE "+" "\\+" wanted "${package}")
-        string(REGEX REPLACE "^([^:]+)$" "\\1:(${native}|all)" wanted "${wanted}")
-        if(NOT installed MATCHES "(^|\n)${wanted}=[^\n]* installed")
-            list(APPEND lacking ${package})
-        endif()
+    foreach(target IN LISTS fn_targets)
+        set(fn_dist_lacking_${target} "")
+        foreach(package IN LISTS fn_target_${target}_packages)
+            if(NOT package IN_LIST packages)
+                continue()
+            endif()
+            string(REPLACE "+" "\\+" wanted "${package}")
+            string(REGEX REPLACE "^([^:]+)$" "\\1:(${native}|all)" wanted "${wanted}")
+            if(NOT installed MATCHES "(^|\n)${wanted}=[^\n]* installed")
+                list(APPEND fn_dist_lacking_${target} ${package})
+            endif()
+        endforeach()
     endforeach()
 endif()
+# A rebuild (cmake/rebuild.cmake) makes the targets it is asked for, or those this machine can,
+# into a folder of its own.
+if(DEFINED FN_REBUILD_AGAINST)
+    set(dist_dir ${PROJECT_SOURCE_DIR}/build/rebuild)
+    include(rebuild)
+endif()
+foreach(target IN LISTS fn_targets)
+    list(APPEND lacking ${fn_dist_lacking_${target}})
+endforeach()
+list(REMOVE_DUPLICATES lacking)
 # What packs each format and makes its repository (its module's), and what the release itself
 # runs.
 fn_format_tools(packers)
 set(packed_by "")
-foreach(need ${packers} "dpkg-query:dpkg" "git:git" "fakeroot:fakeroot")
+# A rebuild needs no git: it names git's package among the tools where this machine has it.
+set(git_need "git:git")
+if(DEFINED FN_REBUILD_AGAINST)
+    find_program(fn_dist_git git)
+    if(NOT fn_dist_git)
+        set(git_need "")
+    endif()
+endif()
+foreach(need ${packers} "dpkg-query:dpkg" ${git_need} "fakeroot:fakeroot")
     string(REPLACE ":" ";" need "${need}")
     list(GET need 0 program)
     list(GET need 1 package)
@@ -72,26 +97,39 @@ if(lacking)
     message(FATAL_ERROR "A release needs what this machine lacks; on Debian: "
                         "apt-get install ${lacking}")
 endif()
-execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} rev-parse --show-toplevel
-                OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE not_git)
-# Compared as real paths: a checkout reached through a link is still one.
-file(REAL_PATH ${PROJECT_SOURCE_DIR} real_source)
-if(NOT not_git)
-    file(REAL_PATH "${top}" top)
+# A release is made from a git checkout, whose last commit it is of; a rebuild from the source
+# archive, whose commit is FN_COMMIT: the writers are given it (commit), and git is not asked.
+set(commit "")
+set(writer_git ${GIT_EXECUTABLE})
+if(DEFINED FN_REBUILD_AGAINST)
+    set(commit -DCOMMIT=${FN_COMMIT})
+    set(writer_git "")
+else()
+    execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} rev-parse --show-toplevel
+                    OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE not_git)
+    # Compared as real paths: a checkout reached through a link is still one.
+    file(REAL_PATH ${PROJECT_SOURCE_DIR} real_source)
+    if(NOT not_git)
+        file(REAL_PATH "${top}" top)
+    endif()
+    if(not_git OR NOT top STREQUAL real_source)
+        message(FATAL_ERROR "The source release is made from a git checkout of fn (from its "
+                            "source archive, it is rebuilt: docs/release.md)")
+    endif()
+    set(GIT ${GIT_EXECUTABLE})
+    set(SOURCE ${PROJECT_SOURCE_DIR})
+    include(${CMAKE_CURRENT_LIST_DIR}/scripts/unchanged-tree.cmake)
 endif()
-if(not_git OR NOT top STREQUAL real_source)
-    message(FATAL_ERROR "The source release is made from a git checkout of fn")
-endif()
-set(GIT ${GIT_EXECUTABLE})
-set(SOURCE ${PROJECT_SOURCE_DIR})
-include(${CMAKE_CURRENT_LIST_DIR}/scripts/unchanged-tree.cmake)
 
 # The release's time: the date of the changelog's newest entry (version.cmake), unless
-# SOURCE_DATE_EPOCH says otherwise.
+# SOURCE_DATE_EPOCH says otherwise; a rebuild's, the one its .buildinfo records.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(epoch $ENV{SOURCE_DATE_EPOCH})
 else()
     set(epoch ${fn_version_epoch})
+endif()
+if(fn_rebuild_epoch)
+    set(epoch ${fn_rebuild_epoch})
 endif()
 message(STATUS "The release's time: ${epoch}")
 fn_changelog_live()
@@ -122,7 +160,7 @@ fn_json_set_string(own_files version "${version}")
 # named in the environment, and kept in the cache, so that a configure without it (as the build
 # runs one by itself after a pull) signs with the same keys, or stops where they are gone. An
 # unsigned release from a signed folder is asked for: -DFN_SIGNING_KEY= with the variable unset.
-if(NOT "$ENV{FN_SIGNING_KEY}" STREQUAL "")
+if(NOT "$ENV{FN_SIGNING_KEY}" STREQUAL "" AND NOT DEFINED FN_REBUILD_AGAINST)
     set(FN_SIGNING_KEY "$ENV{FN_SIGNING_KEY}" CACHE STRING
         "The keys that sign the release, as FN_SIGNING_KEY named them" FORCE)
 endif()
@@ -132,7 +170,7 @@ set(sign "")
 set(sign_rpm "")
 set(sign_tools "")
 fn_signing_key_list(named "${FN_SIGNING_KEY}")
-if(named AND "$ENV{FN_SIGNING_KEY}" STREQUAL "")
+if(named AND "$ENV{FN_SIGNING_KEY}" STREQUAL "" AND NOT DEFINED FN_REBUILD_AGAINST)
     message(STATUS "FN_SIGNING_KEY is not set: the keys this folder was configured with sign "
                    "(-DFN_SIGNING_KEY= for an unsigned release)")
 endif()
@@ -171,10 +209,14 @@ endif()
 # is stopped leaves none to be taken for it: cmake/scripts/assemble.cmake puts the next in place
 # whole.
 file(REMOVE_RECURSE ${dist_dir})
+set(unchanged "")
+if(writer_git)
+    set(unchanged COMMAND ${CMAKE_COMMAND} -DGIT=${GIT_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
+                  -P ${PROJECT_SOURCE_DIR}/cmake/scripts/unchanged-tree.cmake)
+endif()
 add_custom_target(dist_begin
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${dist_dir}
-    COMMAND ${CMAKE_COMMAND} -DGIT=${GIT_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
-            -P ${PROJECT_SOURCE_DIR}/cmake/scripts/unchanged-tree.cmake
+    ${unchanged}
     VERBATIM)
 # make lends its jobs only to a command that names $(MAKE): so named, each target's build shares
 # the release's jobs instead of building one file at a time.
@@ -236,6 +278,12 @@ set(given_make-repositories -DURL=${FN_REPO_URL} ${sign}
 set(given_sbom -DLICENSE=${CPACK_FN_LICENSE})
 set(given_buildinfo -DTOOLS=${tools})
 set(given_assemble -DDIR=${dist_dir} -DCOMPLETE=${release} ${sign} -DSOURCE=${PROJECT_SOURCE_DIR})
+# A rebuild's source archive is the release's own, which it is made from.
+if(DEFINED FN_REBUILD_AGAINST)
+    set(given_source -DARCHIVE=${fn_rebuild_archive})
+    string(REPLACE ";" "," targets "${fn_targets}") # one argument
+    set(manifest_targets -DTARGETS=${targets})
+endif()
 set(run_assemble "")
 # Each is a writer's, by its file's name: one that names no writer of the table would be lost.
 get_cmake_property(variables VARIABLES)
@@ -252,14 +300,16 @@ foreach(variable IN LISTS variables)
 endforeach()
 # The manifest first, then each writer, in the order the table's "after" column puts them.
 set(writes COMMAND ${CMAKE_COMMAND} -DPACKS=${packs_dir} -DOWN=${release_files}
-                   -DRELEASE=${release} -P ${PROJECT_SOURCE_DIR}/cmake/scripts/manifest.cmake)
+                   -DRELEASE=${release} ${manifest_targets}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/scripts/manifest.cmake)
 foreach(writer IN LISTS own_writers)
     get_filename_component(name ${writer} NAME_WE)
     if(NOT DEFINED run_${name})
         set(run_${name} ${pinned})
     endif()
     list(APPEND writes COMMAND ${run_${name}} ${CMAKE_COMMAND} -DMANIFEST=${release}
-                               -DPACKS=${packs_dir} -DGIT=${GIT_EXECUTABLE} ${given_${name}}
+                               -DPACKS=${packs_dir} -DGIT=${writer_git} ${commit}
+                               ${given_${name}}
                                -P ${PROJECT_SOURCE_DIR}/${writer})
 endforeach()
 add_custom_target(dist_release ${writes}

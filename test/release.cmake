@@ -167,6 +167,23 @@ if(NOT DIFFOSCOPE)
     message(STATUS "No diffoscope: release_reproducible can only tell which files differ")
 endif()
 
+# The release rebuilt, as a rebuilder makes it, from its own source archive unpacked outside the
+# clone, without git, for this machine's target alone (a few minutes: one musl build): it
+# matches, and fails on a copy of the release with a byte of the target's .deb changed.
+fn_host_target(host)
+find_program(FN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT FN_PYTHON)
+    fn_skipped_test(release_rebuild "Debian's python3")
+elseif(NOT host)
+    fn_skipped_test(release_rebuild "a target of cmake/targets.txt for this machine")
+else()
+    add_test(NAME release_rebuild
+             COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${PROJECT_SOURCE_DIR} PYTHONDONTWRITEBYTECODE=1
+                     ${FN_PYTHON} -m fnrelease.rebuild_check --dist ${dist_dir}
+                     --manifest ${manifest} --target ${host} --cmake ${CMAKE_COMMAND})
+    set_tests_properties(release_rebuild PROPERTIES TIMEOUT 1800)
+endif()
+
 # The container image, as users get it: a platform for each target the table gives one (each
 # platform's own test is added with the artifacts').
 find_program(UMOCI umoci)

@@ -10,12 +10,17 @@
 # configure read it), the image with the programs of every archive that gives it a platform;
 # and the keys that sign it (none: unsigned). A target's build that did not pack exactly one
 # file of each format its row names a machine for stops it.
-#   cmake -DPACKS=... -DOWN=release-files.json -DRELEASE=release.json -P manifest.cmake
+#   cmake -DPACKS=... -DOWN=release-files.json -DRELEASE=release.json [-DTARGETS=t,u]
+#         -P manifest.cmake
+# TARGETS: the targets built, where only some are (a rebuild's), in the table's order.
 
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../targets.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../paths.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
+if(DEFINED TARGETS)
+    string(REPLACE "," ";" fn_targets "${TARGETS}")
+endif()
 
 file(READ "${OWN}" own)
 string(JSON version GET "${own}" version)

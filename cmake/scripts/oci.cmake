@@ -9,7 +9,7 @@
 # (SOURCE_DATE_EPOCH), and GNU tar writes each archive in a fixed order, with root as owner.
 #   cmake -DMANIFEST=release.json -DPACKS=... -DWORK=... -DLICENSE=... -DSOURCE_URL=...
 #         -DDESCRIPTION=... -DGIT=git -DTAR=tar -DGZIP=gzip -P oci.cmake
-# (in the checkout whose last commit the release is of). The manifest names the image (format
+# (in the checkout whose last commit the release is of; -DCOMMIT=... instead of git). The manifest names the image (format
 # oci) and the archives it is made of, each with its platform; they are all in PACKS.
 # Written here rather than by an image builder: the layout is a few JSON files and tar archives,
 # all made from the release's own archives at the release's time, with nothing to start from;
@@ -25,8 +25,12 @@ string(JSON VERSION GET "${manifest}" version)
 fn_manifest_file(OUT "${manifest}" oci)
 set(OUT "${PACKS}/${OUT}")
 
-execute_process(COMMAND ${GIT} rev-parse HEAD OUTPUT_VARIABLE revision
-                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+# A rebuild from the source archive gives its COMMIT; a release is of the checkout's last.
+set(revision "${COMMIT}")
+if(NOT revision)
+    execute_process(COMMAND ${GIT} rev-parse HEAD OUTPUT_VARIABLE revision
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endif()
 set(epoch $ENV{SOURCE_DATE_EPOCH})
 string(TIMESTAMP created "%Y-%m-%dT%H:%M:%SZ" UTC)
 set(tar ${TAR} --sort=name --owner=0 --group=0 --numeric-owner --mode=go-w,a+rX --mtime=@${epoch}

@@ -6,7 +6,7 @@
 # and the components that the link of its program took, as its build recorded them, each with
 # its Debian package URL, its license, and the notice the artifact carries for it, if any.
 #   cmake -DMANIFEST=release.json -DPACKS=... -DGIT=git -DLICENSE=... -P sbom.cmake
-#         (in the checkout whose last commit the release is of)
+#         (in the checkout whose last commit the release is of; -DCOMMIT=... instead of git)
 # The manifest names the SBOM and the artifacts, in PACKS, and what each one's programs took.
 # Written here rather than by an SBOM generator: those list what a folder's package database or a
 # lock file holds, while what fn is made of is what its link took, as its map records it.
@@ -20,8 +20,12 @@ string(JSON VERSION GET "${manifest}" version)
 fn_manifest_file(OUT "${manifest}" sbom)
 set(OUT "${PACKS}/${OUT}")
 
-execute_process(COMMAND ${GIT} rev-parse HEAD OUTPUT_VARIABLE commit
-                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+# A rebuild from the source archive gives its COMMIT; a release is of the checkout's last.
+set(commit "${COMMIT}")
+if(NOT commit)
+    execute_process(COMMAND ${GIT} rev-parse HEAD OUTPUT_VARIABLE commit
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endif()
 string(TIMESTAMP time "%Y-%m-%dT%H:%M:%SZ" UTC) # SOURCE_DATE_EPOCH's time, for a release
 string(UUID serial NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8 # the URL namespace
        NAME "fn-${VERSION}-${commit}" TYPE SHA1)
