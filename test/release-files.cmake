@@ -123,7 +123,8 @@ set(failures "")
 set(count 0)
 foreach(name order signed sorted unsigned untaken unknown round described described_round itself
              no_describer short sign keyless left_out kept)
-    file(WRITE "${WORK}/${name}.txt" "# format file writer after signed unsigned described\n${case_${name}}")
+    file(WRITE "${WORK}/${name}.txt"
+         "# format file writer after signed unsigned described\n${case_${name}}")
     string(REPLACE "|" ";" given "${given_${name}}|")
     list(GET given 0 files)
     list(GET given 1 signatures)
