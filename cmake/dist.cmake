@@ -288,7 +288,7 @@ set(run_assemble "")
 # Each is a writer's, by its file's name: one that names no writer of the table would be lost.
 get_cmake_property(variables VARIABLES)
 set(names "")
-foreach(writer IN LISTS own_writers)
+foreach(writer IN LISTS own_all_writers)
     get_filename_component(name ${writer} NAME_WE)
     list(APPEND names ${name})
 endforeach()

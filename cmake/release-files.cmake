@@ -12,10 +12,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/repository-layout.cmake) # fn_repository_keyri
 
 # fn_release_files(PREFIX VERSION SIGNED [FILES NAME...] [SIGNATURES NAME...] [TABLE PATH]): the
 # release's own files, of VERSION (as a file's name spells it), SIGNED or not (a boolean), with
-# the files and signatures that the repositories' writer names, sorted by the table's patterns.
+# the files and signatures that the repositories' writer names, sorted by the table's patterns;
+# unsigned, without those of the rows that only a signed release holds.
 #   PREFIX_json        the manifest's entries for them, in the table's order, a JSON array
-#   PREFIX_writers     the writers, each once, in their order: after those the "after" column
-#                      names, and those of the files they describe
+#   PREFIX_writers     the writers this release runs, each once, in their order: after those the
+#                      "after" column names, and those of the files they describe
+#   PREFIX_all_writers every writer of the table, in that order, whether this release runs it
 #   PREFIX_<format>    the files of each format of the table
 # A name no row takes, a column that names no format, writers that wait on each other, and a
 # writer of both a file and what describes it stop configure. TABLE: another table, for its tests.
@@ -33,6 +35,7 @@ function(fn_release_files prefix version signed)
     set(formats "")
     set(writers "")
     set(describers "")
+    set(running "") # the writers of rows this release holds
     # entry(NAME FORMAT DESCRIBED): NAME listed, as FORMAT, described by DESCRIBED ("-": none).
     macro(entry name format described)
         set(_entry "{}")
@@ -54,12 +57,22 @@ function(fn_release_files prefix version signed)
     foreach(row IN LISTS rows)
         separate_arguments(fields UNIX_COMMAND "${row}")
         list(LENGTH fields columns)
-        if(NOT columns EQUAL 6)
-            message(FATAL_ERROR "${table}: a row has ${columns} columns, not 6: ${row}")
+        if(NOT columns EQUAL 7)
+            message(FATAL_ERROR "${table}: a row has ${columns} columns, not 7: ${row}")
         endif()
-        list(POP_FRONT fields format pattern writer after sign described)
+        list(POP_FRONT fields format pattern writer after sign unsigned described)
         if(NOT sign MATCHES "^(yes|no)$")
             message(FATAL_ERROR "${table}: signed is yes or no, not ${sign}: ${row}")
+        endif()
+        if(NOT unsigned MATCHES "^(yes|no)$")
+            message(FATAL_ERROR "${table}: unsigned is yes or no, not ${unsigned}: ${row}")
+        endif()
+        # A row a signed release alone holds still takes its names, and is checked as any.
+        set(held ON)
+        if(NOT signed AND unsigned STREQUAL "no")
+            set(held OFF)
+        else()
+            list(APPEND running ${writer})
         endif()
         list(APPEND formats ${format})
         list(APPEND writers_of_${format} ${writer})
@@ -93,6 +106,9 @@ function(fn_release_files prefix version signed)
         endif()
         if(taken)
             list(REMOVE_ITEM ${pool} ${taken})
+        endif()
+        if(NOT held)
+            continue()
         endif()
         foreach(name IN LISTS taken)
             entry("${name}" ${format} ${described})
@@ -157,7 +173,14 @@ function(fn_release_files prefix version signed)
     endforeach()
 
     set(${prefix}_json "${entries}" PARENT_SCOPE)
-    set(${prefix}_writers ${ordered} PARENT_SCOPE)
+    set(${prefix}_all_writers ${ordered} PARENT_SCOPE)
+    set(run "")
+    foreach(writer IN LISTS ordered)
+        if(writer IN_LIST running)
+            list(APPEND run ${writer})
+        endif()
+    endforeach()
+    set(${prefix}_writers ${run} PARENT_SCOPE)
     foreach(format IN LISTS formats ITEMS signature)
         set(${prefix}_${format} ${files_${format}} PARENT_SCOPE)
     endforeach()

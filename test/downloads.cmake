@@ -5,7 +5,8 @@
 # name they give that starts fn-VERSION or fn_VERSION (a name with no "." after the version is a
 # folder's), SHA256SUMS, fn.sources, fn.repo or the keyring, with <v> read as VERSION and
 # <triplet> as each triplet of the README's `uname -m` table, is a file of the manifest; a
-# signature or the keyring, where the release is signed.
+# signature, the keyring, fn.sources or fn.repo, where the release is signed (an unsigned one
+# has no repository to set up).
 # A name with another placeholder stands for files the documents do not list, and is not read;
 # one of another version is out of date, and fails.
 #   cmake -DMANIFEST=release.json -DSOURCE=... -DVERSION=... -P downloads.cmake
@@ -58,8 +59,8 @@ foreach(doc README.md docs/release.md)
             set(keyring "^${fn_repository_keyring}\\.(pgp|asc)$")
             if(NOT named MATCHES "^(fn[-_]${version}[-_.][^.]*\\..+|SHA256SUMS(\\.asc)?)$"
                AND NOT named MATCHES "^fn\\.(sources|repo)$|${keyring}"
-               OR (named MATCHES "\\.asc$|${keyring}" AND NOT signed))
-                continue() # a folder, or a signature or key of a release that is not signed
+               OR (named MATCHES "\\.asc$|${keyring}|^fn\\.(sources|repo)$" AND NOT signed))
+                continue() # a folder, or a signature, key or repository of an unsigned release
             endif()
             set(files "${named}")
             if(named MATCHES "<triplet>")
@@ -89,7 +90,8 @@ if(missing)
 endif()
 set(unsigned "")
 if(NOT signed)
-    set(unsigned " (the release is not signed: the signatures they offer are not asked for)")
+    set(unsigned " (the release is not signed: the signatures, keys and repositories' setup "
+                 "they offer are not asked for)")
 endif()
 message(STATUS "All ${count} files that README.md and docs/release.md offer are in the "
                "release${unsigned}")

@@ -33,6 +33,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/../cmake/version.cmake) # fn_version_epoch
 #   program:TRIPLET       the size in KiB, to a tenth, of the program in TRIPLET's archive
 #   layer, image          the sizes in KiB (to a tenth, the image's) of the container image's
 #                         layers, and of each image with its manifest and config
+# A fact that depends on how the release is made ends @WAY, the way it was measured in, and is
+# checked against a release made that way alone: @unsigned (no key), @signed (by one key or two,
+# which give the same figures), @one-key, @two-keys. Its text says the way beside the figure.
 set(figures [==[
 README.md          targets:deb              for each of the @N@ Debian architectures
 README.md          targets:image            is one image for @N@ platforms
@@ -50,7 +53,8 @@ docs/release.md    kib:zip:i686-w64-mingw32       `fn-<v>-i686-windows.zip` (@N@
 docs/release.md    kib:tarball:wasi         `fn-<v>-wasm32-wasi.tar.gz` (@N@ KiB)
 docs/release.md    program:wasm32-wasi      `fn-<v>-wasm32-wasi/fn.wasm` (@N@ KiB)
 docs/release.md    kib:oci                  `fn-<v>-oci.tar` (@N@ KiB)
-docs/release.md    kib:sbom                 `fn-<v>.cdx.json` (@N@ KiB)
+docs/release.md    kib:sbom@signed          `fn-<v>.cdx.json` (@N@ KiB signed,
+docs/release.md    kib:sbom@unsigned        `fn-<v>.cdx.json` (@any@ KiB signed, @N@ KiB unsigned)
 docs/release.md    kib:buildinfo            `fn-<v>.buildinfo` (@N@ KiB)
 docs/release.md    layer                    one layer of @N@ KiB
 docs/release.md    image                    with its manifest and config, takes @N@ KiB
@@ -104,6 +108,17 @@ if(DEFINED MANIFEST)
     file(REMOVE_RECURSE "${WORK}") # an earlier release's programs are not this one's
     file(READ "${MANIFEST}" manifest)
     fn_manifest_artifacts(all "${manifest}")
+    # the way it was made, as the manifest says: the ways whose figures hold for it
+    fn_manifest_signing_keys(keys "${MANIFEST}")
+    list(LENGTH keys keys)
+    set(ways unsigned)
+    if(keys EQUAL 1)
+        set(ways signed one-key)
+    elseif(keys EQUAL 2)
+        set(ways signed two-keys)
+    elseif(keys GREATER 2)
+        set(ways "") # none measured: no figure of a way holds for it
+    endif()
     foreach(i IN LISTS all)
         string(JSON file GET "${manifest}" artifacts ${i} file)
         string(JSON format GET "${manifest}" artifacts ${i} format)
@@ -198,9 +213,22 @@ function(image_sizes layers_var images_var)
     set(${images_var} ${images} PARENT_SCOPE)
 endfunction()
 
-# What a fact is, as the documents state it.
+# What a fact is, as the documents state it; "" where the release is not checked for it, as
+# there is none, or it was made in another way than the fact's.
+set(unchecked 0)
 function(fact var name)
     set(${var} "" PARENT_SCOPE)
+    if(name MATCHES "^(.+)@([a-z-]+)$")
+        set(name "${CMAKE_MATCH_1}")
+        set(way "${CMAKE_MATCH_2}")
+        if(NOT way MATCHES "^(unsigned|signed|one-key|two-keys)$")
+            message(FATAL_ERROR "No such way of making the release: ${way}")
+        elseif(release AND NOT way IN_LIST ways)
+            math(EXPR unchecked "${unchecked} + 1")
+            set(unchecked ${unchecked} PARENT_SCOPE)
+            return()
+        endif()
+    endif()
     if(name MATCHES "^targets:(kind=)?(.+)$")
         set(n 0)
         foreach(target IN LISTS fn_targets)
@@ -465,7 +493,9 @@ if(problems)
     message(FATAL_ERROR "The documents state figures that are not so:\n  ${problems}")
 endif()
 if(release)
-    message(STATUS "${checked} figures of the documents are the tree's and the release's")
+    list(JOIN ways ", " made)
+    message(STATUS "${checked} figures of the documents are the tree's and the release's (made "
+                   "${made}); ${unchecked} stated for another way of making it are not checked")
 else()
     message(STATUS "${checked} figures of the documents are the tree's; each of the release's "
                    "is where the table says (the release's tests check their values)")

@@ -11,6 +11,7 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake) # fn_package_expect, and paths.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/artifacts.cmake) # fn_packed_files: each file's name
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/repository-layout.cmake) # fn_repository_files
 
 function(expect_tree root)
     fn_glob_escape(glob "${root}")
@@ -68,6 +69,34 @@ if(MODE STREQUAL "release")
                             "has [${extra}] (${packs} packed files for ${names})")
     endif()
     expect_tree("${WORK}" ${described})
+    # The repositories, what sets them up and the keys, as their layout names them for a signed
+    # release, only make sense with a key: a signed release holds every one, an unsigned one
+    # none, nor any folder.
+    fn_manifest_signing_keys(keys "${MANIFEST}")
+    fn_repository_files(keyed keyed_signatures "${FN_VERSION}" ON)
+    set(held "")
+    set(lacked "")
+    foreach(file IN LISTS keyed keyed_signatures)
+        if(EXISTS "${WORK}/${file}")
+            list(APPEND held "${file}")
+        else()
+            list(APPEND lacked "${file}")
+        endif()
+    endforeach()
+    fn_glob_escape(glob "${WORK}")
+    file(GLOB entries LIST_DIRECTORIES true RELATIVE "${WORK}" "${glob}/*")
+    set(folders "")
+    foreach(entry IN LISTS entries)
+        if(IS_DIRECTORY "${WORK}/${entry}")
+            list(APPEND folders "${entry}")
+        endif()
+    endforeach()
+    if(keys AND lacked)
+        message(FATAL_ERROR "Signed by [${keys}], the release lacks [${lacked}]")
+    elseif(NOT keys AND (held OR folders))
+        message(FATAL_ERROR "Unsigned, the release holds [${held}] and the folders "
+                            "[${folders}], which only make sense with a key")
+    endif()
     set(unique ${described})
     list(REMOVE_DUPLICATES unique)
     if(NOT unique STREQUAL described)

@@ -32,77 +32,99 @@ endif()
 # signatures (","); and what the reader must print, as a regular expression. A writer comes
 # after those of what its files describe, as after those its "after" column names.
 set(case_order [[
-x  x.txt              w/x.cmake y   no  -
-y  y-{version}.txt    w/y.cmake z   no  x
-z  z-{version}.txt    w/z.cmake -   no  y,x
+x  x.txt              w/x.cmake y   no  yes -
+y  y-{version}.txt    w/y.cmake z   no  yes x
+z  z-{version}.txt    w/z.cmake -   no  yes y,x
 ]])
 set(expect_order "^writers: z y x\nx x[.]txt \\[\\]\ny y-1[.]2[.]3[.]txt \\[x\\]\nz z-1[.]2[.]3[.]txt \\[y,x\\]\n$")
 set(case_signed [[
-s  s.txt   w/s.cmake  -  yes -
+s  s.txt   w/s.cmake  -  yes yes -
 ]])
 set(expect_signed "\ns s[.]txt \\[\\]\nsignature s[.]txt[.]asc \\[\\]\n$")
 set(signed_signed ON)
 set(case_sorted [[
-setup      one.list    w/r.cmake -  no  d
-keyring    key.*       w/r.cmake -  no  d
-repository */*         w/r.cmake -  no  -
-signature  *           w/a.cmake *  no  -
-d          d.txt       w/d.cmake setup,keyring no -
+setup      one.list    w/r.cmake -  no  yes d
+keyring    key.*       w/r.cmake -  no  yes d
+repository */*         w/r.cmake -  no  yes -
+signature  *           w/a.cmake *  no  yes -
+d          d.txt       w/d.cmake setup,keyring no yes -
 ]])
 set(given_sorted "one.list,pool/key.deb,key.gpg,key.asc,pool/x|pool/x.sig")
 set(expect_sorted "^writers: r d a\nsetup one[.]list \\[d\\]\nkeyring key[.]gpg \\[d\\]\nkeyring key[.]asc \\[d\\]\nrepository pool/key[.]deb \\[\\]\nrepository pool/x \\[\\]\nsignature pool/x[.]sig \\[\\]\nd d[.]txt \\[\\]\n$")
 set(case_unsigned [[
-s  s.txt   w/s.cmake  -  yes -
+s  s.txt   w/s.cmake  -  yes yes -
 ]])
 set(expect_unsigned "^writers: s\ns s[.]txt \\[\\]\n$")
 set(case_untaken [[
-setup  one.list  w/r.cmake - no -
+setup  one.list  w/r.cmake - no yes -
 ]])
 set(given_untaken "one.list,two.list|")
 set(expect_untaken "no row takes two[.]list, which")
 set(case_unknown [[
-a  a.txt  w/a.cmake  b  no -
+a  a.txt  w/a.cmake  b  no yes -
 ]])
 set(expect_unknown "w/a[.]cmake comes after b, of no row")
 set(case_round [[
-a  a.txt  w/a.cmake  b  no -
-b  b.txt  w/b.cmake  a  no -
+a  a.txt  w/a.cmake  b  no yes -
+b  b.txt  w/b.cmake  a  no yes -
 ]])
 set(expect_round "the writers w/a[.]cmake, w/b[.]cmake each wait on another")
 set(case_described [[
-d  d.txt  w/d.cmake  -  no -
-a  a.txt  w/a.cmake  -  no d
+d  d.txt  w/d.cmake  -  no yes -
+a  a.txt  w/a.cmake  -  no yes d
 ]])
 set(expect_described "^writers: a d\n")
 set(case_described_round [[
-a  a.txt  w/a.cmake  -  no b
-b  b.txt  w/b.cmake  -  no a
+a  a.txt  w/a.cmake  -  no yes b
+b  b.txt  w/b.cmake  -  no yes a
 ]])
 set(expect_described_round "the writers w/a[.]cmake, w/b[.]cmake each wait on another")
 set(case_itself [[
-d  d.txt  w/d.cmake  -  no d
+d  d.txt  w/d.cmake  -  no yes d
 ]])
 set(expect_itself "w/d[.]cmake makes both d and a file it describes")
 set(case_no_describer [[
-a  a.txt  w/a.cmake  -  no zz
+a  a.txt  w/a.cmake  -  no yes zz
 ]])
 set(expect_no_describer "a file is described by zz, of no row")
 set(case_short [[
-a  a.txt  w/a.cmake  -  no
+a  a.txt  w/a.cmake  -  no -
 ]])
-set(expect_short "a row has 5 columns, not 6")
+set(expect_short "a row has 6 columns, not 7")
 set(case_sign [[
-a  a.txt  w/a.cmake  -  maybe -
+a  a.txt  w/a.cmake  -  maybe yes -
 ]])
 set(expect_sign "signed is yes or no, not maybe")
+set(case_keyless [[
+a  a.txt  w/a.cmake  -  no maybe -
+]])
+set(expect_keyless "unsigned is yes or no, not maybe")
+# What a signed release alone holds: unsigned, its rows' files are taken from the writer's names
+# but listed nowhere, and a writer of nothing else does not run; signed, every one is there.
+set(rows_keyed [[
+setup      one.list    w/r.cmake -  no  no  d
+keyring    key.*       w/r.cmake -  no  no  d
+repository */*         w/r.cmake -  no  no  -
+sums       sums        w/a.cmake *  yes yes -
+signature  *           w/a.cmake *  no  no  -
+d          d.txt       w/d.cmake setup,keyring no yes -
+]])
+set(case_left_out "${rows_keyed}")
+set(given_left_out "one.list,pool/key.deb,pool/x|pool/x.sig")
+set(expect_left_out "^writers: d a\nsums sums \\[\\]\nd d[.]txt \\[\\]\n$")
+set(case_kept "${rows_keyed}")
+set(signed_kept ON)
+set(given_kept "one.list,pool/key.deb,key.gpg,pool/x|pool/x.sig")
+set(expect_kept "^writers: r d a\nsetup one[.]list \\[d\\]\nkeyring key[.]gpg \\[d\\]\nrepository pool/key[.]deb \\[\\]\nrepository pool/x \\[\\]\nsums sums \\[\\]\nsignature sums[.]asc \\[\\]\nsignature pool/x[.]sig \\[\\]\nd d[.]txt \\[\\]\n$")
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 set(failures "")
 set(count 0)
 foreach(name order signed sorted unsigned untaken unknown round described described_round itself
-             no_describer short sign)
-    file(WRITE "${WORK}/${name}.txt" "# format file writer after signed described\n${case_${name}}")
+             no_describer short sign keyless left_out kept)
+    file(WRITE "${WORK}/${name}.txt"
+         "# format file writer after signed unsigned described\n${case_${name}}")
     string(REPLACE "|" ";" given "${given_${name}}|")
     list(GET given 0 files)
     list(GET given 1 signatures)
@@ -135,6 +157,18 @@ foreach(expected "^writers: oci source make-repositories sbom buildinfo assemble
         list(APPEND failures "the tree's table: expected [${expected}], got:\n${out}")
     endif()
 endforeach()
+
+# Unsigned, with the names the writer gives an unsigned release: no repository, nor what sets
+# one up, nor their writer.
+execute_process(COMMAND ${CMAKE_COMMAND}
+                        -DTABLE=${CMAKE_CURRENT_LIST_DIR}/../cmake/release-files.txt -DSIGNED=OFF
+                        -DFILES=fn.sources,fn.repo,apt/dists/stable/Release
+                        -P ${CMAKE_CURRENT_LIST_FILE}
+                OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT out MATCHES "^writers: oci source sbom buildinfo assemble\n"
+   OR out MATCHES "(^|\n)(setup|keyring|repository|signature) ")
+    list(APPEND failures "the tree's table, unsigned: expected no repository, got:\n${out}")
+endif()
 
 if(failures)
     list(JOIN failures "\n" failures)
