@@ -3,7 +3,7 @@
 
 # The .deb and apt's repository: Debian's module (formats.txt), loaded by targets.cmake in
 # whichever process reads the formats. fn_deb_package runs at configure (packaging.cmake),
-# fn_deb_staged under cpack, the repository's functions at the release's configure
+# fn_deb_staged and fn_deb_packed under cpack, the repository's functions at the release's configure
 # (repository-layout.cmake) and under cmake -P (scripts/make-repositories.cmake); the version's
 # spelling and the changelog's entries wherever they are asked for.
 
@@ -172,6 +172,16 @@ function(fn_deb_staged staging)
         file(MAKE_DIRECTORY "${package}/debian")
         file(COPY_FILE "${CPACK_FN_DEB_SHLIBS_LOCAL}" "${package}/debian/shlibs.local")
     endforeach()
+endfunction()
+
+# fn_deb_packed(PATH STAGING EPOCH): CPack sorts the .deb's entries, but sums its Installed-Size
+# from the sizes the file system gives the staged folders: fnrelease.deb makes PATH again with
+# dpkg-deb --root-owner-group, its Installed-Size counted as dpkg-gencontrol counts it, every
+# entry dated EPOCH, its modes u=rwX,go=rX.
+function(fn_deb_packed path staging epoch)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${CPACK_FN_SOURCE_DIR}
+                            ${CPACK_FN_PYTHON} -m fnrelease.deb --epoch ${epoch} "${path}"
+                    COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
 # _fn_deb_keyring_file(VAR VERSION): the keyring package's file, of fn's VERSION.
