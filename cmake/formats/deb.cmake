@@ -234,6 +234,16 @@ function(fn_deb_repository_keys files version)
     set(${files} ${fn_repository_pool}/${fn_repository_keyring}/${keyring} PARENT_SCOPE)
 endfunction()
 
+# _fn_deb_release_date(VAR EPOCH): the Release file's Date, EPOCH in UTC, its day and month named
+# in English, as apt reads them, in whatever locale the writer is run.
+function(_fn_deb_release_date var epoch)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C date -u -d @${epoch}
+                            "+%a, %d %b %Y %H:%M:%S UTC"
+                    OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE
+                    COMMAND_ERROR_IS_FATAL ANY)
+    set(${var} "${date}" PARENT_SCOPE)
+endfunction()
+
 # fn_deb_repository_make(MANIFEST PACKS EPOCH SIGNED CONTACT LICENSE): apt's repository in
 # PACKS/apt: the keyring package, where SIGNED, with the key (PACKS/<keyring>.pgp)
 # where fn.sources looks for it and fn.sources itself, so that a new key, or a new address,
@@ -308,9 +318,7 @@ Description: OpenPGP keys of fn's package repository
         fn_repository_run("${packs}" sh -c "gzip -9nc \"$1\" >\"$1.gz\" && xz -9c \"$1\" >\"$1.xz\""
                           - "${index}")
     endforeach()
-    execute_process(COMMAND date -u -d @${epoch} "+%a, %d %b %Y %H:%M:%S UTC"
-                    OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE
-                    COMMAND_ERROR_IS_FATAL ANY)
+    _fn_deb_release_date(date ${epoch})
     list(JOIN architectures " " architectures)
     set(release "")
     foreach(field "Origin=fn" "Label=fn" "Suite=stable" "Codename=stable"

@@ -16,6 +16,10 @@
 # the tests read it with the clients that use it (skopeo, umoci, runc).
 
 cmake_policy(VERSION 3.25)
+# Dated by the release alone: without SOURCE_DATE_EPOCH it would take the clock's time.
+if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+    message(FATAL_ERROR "SOURCE_DATE_EPOCH dates the image, and is not set")
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/../paths.cmake)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
