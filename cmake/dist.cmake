@@ -57,7 +57,9 @@ endif()
 # runs.
 fn_format_tools(packers)
 set(packed_by "")
-foreach(need ${packers} "dpkg-query:dpkg" "git:git" "fakeroot:fakeroot")
+# Debian's Python drives the packers again (fnrelease), whatever python3 is first on PATH.
+find_program(fn_dist_python3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+foreach(need ${packers} "dpkg-query:dpkg" "git:git" "fakeroot:fakeroot" "python3:python3-minimal")
     string(REPLACE ":" ";" need "${need}")
     list(GET need 0 program)
     list(GET need 1 package)
