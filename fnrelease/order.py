@@ -3,9 +3,9 @@
 """Says of each archive in a folder (a release) whether it lists its entries sorted by name in
 the C locale, and fails naming each that does not: tarballs however compressed, zips, each .deb's
 control and data, each .rpm's payload, the Arch packages, and the layers inside an OCI image.
-Sorted is either order a packer of the field writes: each entry's path compared by its bytes
-(git archive, rpmbuild, makepkg's LC_ALL=C glob), or by its folders' names first (GNU tar's
---sort=name, dpkg-deb).
+Sorted is either order a packer of the field writes: each entry's path compared by its bytes, a
+folder's ending in "/" (git archive, rpmbuild, makepkg's LC_ALL=C glob), or by its folders'
+names first (GNU tar's --sort=name, dpkg-deb).
 
     python3 -m fnrelease.order FOLDER"""
 
@@ -18,13 +18,17 @@ import zipfile
 
 
 def _names(members):
+    """The paths, as bytes, without "./" before them; a folder's ends in "/"."""
     names = []
     for name in members:
         name = name[2:] if name.startswith("./") else name
-        name = name.rstrip("/")
-        if name and name != ".":
+        if name not in ("", ".", "/"):
             names.append(os.fsencode(name))
     return names
+
+
+def _tar_members(tar):
+    return _names(m.name + "/" if m.isdir() else m.name for m in tar.getmembers())
 
 
 def tar_names(data):
@@ -33,7 +37,7 @@ def tar_names(data):
         data = subprocess.run(["zstd", "-dcq"], input=data, stdout=subprocess.PIPE,
                               check=True).stdout
     with tarfile.open(fileobj=io.BytesIO(data)) as tar:
-        return _names(member.name for member in tar.getmembers())
+        return _tar_members(tar)
 
 
 def deb_parts(path):
@@ -52,7 +56,7 @@ def rpm_payload(path):
 def oci_parts(path):
     """The image's own archive, and each layer in it."""
     with tarfile.open(path) as tar:
-        yield path, _names(member.name for member in tar.getmembers())
+        yield path, _tar_members(tar)
         for member in tar.getmembers():
             if member.isfile() and "/blobs/" in "/" + member.name:
                 blob = tar.extractfile(member).read()
@@ -82,7 +86,7 @@ def parts(path):
 
 def unsorted(names):
     """None where names are in either order, else the first pair out of it."""
-    for key in (lambda n: n, lambda n: n.split(b"/")):
+    for key in (lambda n: n, lambda n: n.rstrip(b"/").split(b"/")):
         if names == sorted(names, key=key):
             return None
     for before, after in zip(names, names[1:]):

@@ -117,6 +117,16 @@ class Packers(unittest.TestCase):
             (what, listed), = order.parts(out)
             self.assertEqual(order.unsorted(listed), (b"top/a/z", b"top/a/b"))
 
+    def test_orders_of_the_field(self):
+        # git's and rpm's (a folder as its name and "/"), tar's (a folder's entries after it);
+        # and neither.
+        cases = [([b"c/f.txt", b"c/f/", b"c/f/a"], None),
+                 ([b"c/f/", b"c/f/a", b"c/f.txt"], None),
+                 ([b"c/f/a", b"c/f/", b"c/f.txt"], (b"c/f/a", b"c/f/"))]
+        for names, expected in cases:
+            with self.subTest(names=names):
+                self.assertEqual(order.unsorted(names), expected)
+
 
 if __name__ == "__main__":
     unittest.main()

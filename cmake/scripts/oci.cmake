@@ -145,7 +145,7 @@ string(JSON top_index SET "${top_index}" manifests "[]")
 string(JSON top_index SET "${top_index}" manifests 0 "${index}")
 file(WRITE "${layout}/index.json" "${top_index}\n")
 file(WRITE "${layout}/oci-layout" "{\"imageLayoutVersion\": \"1.0.0\"}\n")
-execute_process(COMMAND ${tar} -cf "${OUT}" oci-layout index.json blobs
+execute_process(COMMAND ${tar} -cf "${OUT}" blobs index.json oci-layout # in order: tar sorts below
                 WORKING_DIRECTORY "${layout}" COMMAND_ERROR_IS_FATAL ANY)
 string(JSON digest GET "${index}" digest)
 message(STATUS "${OUT}: the image index ${digest}")
