@@ -70,9 +70,16 @@ def main():
     if args.uid != os.getuid():
         as_user = ["setpriv", f"--reuid={args.uid}", f"--regid={args.uid}", "--clear-groups"]
     theirs = agent_socket(dict(os.environ, GNUPGHOME=args.home), as_user)
+    # Its folder, where gpgconf names one that is not there yet (/run/user/UID/gnupg/d.*), the
+    # user's own, as gpg wants it.
+    missing = []
     folder = os.path.dirname(theirs)
-    os.makedirs(folder, mode=0o700, exist_ok=True)
-    os.chown(folder, args.uid, -1)
+    while not os.path.isdir(folder):
+        missing.append(folder)
+        folder = os.path.dirname(folder)
+    for folder in reversed(missing):
+        os.mkdir(folder, 0o700)
+        os.chown(folder, args.uid, -1)
     if os.path.exists(theirs):
         os.remove(theirs)
     listening = socket.socket(socket.AF_UNIX)
