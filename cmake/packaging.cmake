@@ -34,8 +34,9 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack/staged.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack/packed.cmake)
-# What packs again what CPack made (cpack/packed.cmake): Debian's Python, the sources' fnrelease,
-# and the time of every entry where SOURCE_DATE_EPOCH gives none.
+# What packs again what CPack made (cpack/packed.cmake): Debian's Python, the sources' fnrelease
+# (run by its files' paths, as a PYTHONPATH could not hold a ":" of the path), and the time of
+# every entry where SOURCE_DATE_EPOCH gives none.
 set(CPACK_FN_PYTHON /usr/bin/python3)
 set(CPACK_FN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_FN_EPOCH ${fn_version_epoch})

@@ -155,8 +155,7 @@ find_program(BSDTAR bsdtar)
 find_program(ZSTD zstd)
 if(BSDTAR AND ZSTD AND EXISTS /usr/bin/python3)
     add_test(NAME release_archive_order
-             COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${PROJECT_SOURCE_DIR}
-                     /usr/bin/python3 -m fnrelease.order ${dist_dir})
+             COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/fnrelease/order.py ${dist_dir})
 else()
     fn_skipped_test(release_archive_order "python3, bsdtar and zstd")
 endif()

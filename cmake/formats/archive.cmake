@@ -38,8 +38,7 @@ endfunction()
 # STAGING, its top folder, by fnrelease.archive, sorted by name, dated EPOCH, root's, its modes
 # u=rwX,go=rX.
 function(fn_archive_packed path staging epoch)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${CPACK_FN_SOURCE_DIR}
-                            ${CPACK_FN_PYTHON} -m fnrelease.archive --epoch ${epoch}
-                            "${staging}" "${path}"
+    execute_process(COMMAND ${CPACK_FN_PYTHON} ${CPACK_FN_SOURCE_DIR}/fnrelease/archive.py
+                            --epoch ${epoch} "${staging}" "${path}"
                     COMMAND_ERROR_IS_FATAL ANY)
 endfunction()

@@ -179,8 +179,8 @@ endfunction()
 # dpkg-deb --root-owner-group, its Installed-Size counted as dpkg-gencontrol counts it, every
 # entry dated EPOCH, its modes u=rwX,go=rX.
 function(fn_deb_packed path staging epoch)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${CPACK_FN_SOURCE_DIR}
-                            ${CPACK_FN_PYTHON} -m fnrelease.deb --epoch ${epoch} "${path}"
+    execute_process(COMMAND ${CPACK_FN_PYTHON} ${CPACK_FN_SOURCE_DIR}/fnrelease/deb.py
+                            --epoch ${epoch} "${path}"
                     COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
