@@ -111,7 +111,7 @@ if(DISORDERFS AND FUSERMOUNT)
     file(MAKE_DIRECTORY "${WORK}/fuse/files" "${WORK}/fuse/shown")
     execute_process(COMMAND ${DISORDERFS} -q --multi-user=yes "${WORK}/fuse/files"
                             "${WORK}/fuse/shown"
-                    RESULT_VARIABLE unmounted OUTPUT_QUIET ERROR_VARIABLE mount_said)
+                    RESULT_VARIABLE unmounted OUTPUT_QUIET ERROR_QUIET)
     if(NOT unmounted)
         execute_process(COMMAND ${FUSERMOUNT} -u "${WORK}/fuse/shown" COMMAND_ERROR_IS_FATAL ANY)
     endif()
@@ -195,8 +195,8 @@ if(keys)
     set(through_agent /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/../fnrelease/agent.py
                       --home ${gnupg} --uid ${builder} --)
 endif()
-execute_process(COMMAND ${through_agent} ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH --unset=GNUPGHOME
-                        --unset=FN_SIGNING_KEY ${signing}
+execute_process(COMMAND ${through_agent} ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH
+                        --unset=GNUPGHOME --unset=FN_SIGNING_KEY ${signing}
                         ${REPROTEST} --verbosity=1 --variations=${variations}
                         --min-cpus=${half} --control-build=${WORK}/control
                         --store-dir=${WORK}/store --no-diffoscope --source-root=${clone}
