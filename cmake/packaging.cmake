@@ -33,6 +33,13 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack/staged.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack/packed.cmake)
+# What packs again what CPack made (cpack/packed.cmake): Debian's Python, the sources' fnrelease
+# (run by its files' paths, as a PYTHONPATH could not hold a ":" of the path), and the time of
+# every entry where SOURCE_DATE_EPOCH gives none.
+set(CPACK_FN_PYTHON /usr/bin/python3)
+set(CPACK_FN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_FN_EPOCH ${fn_version_epoch})
 fn_packed_files(fn_packs ${FN_VERSION} ${FN_TARGET})
 # CPack's own archive, and each generator's default, takes the version as the release's files do.
 fn_version_for(CPACK_PACKAGE_VERSION source)
@@ -62,7 +69,7 @@ if(FN_LIBC STREQUAL "wasi")
 endif()
 # What a build for a target packed is recorded beside each file, for the release's manifest.
 if(FN_TARGET)
-    set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack/record.cmake)
+    list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack/record.cmake)
     set(CPACK_FN_FILES ${fn_packs})
     set(CPACK_FN_TARGET ${FN_TARGET})
     set(CPACK_FN_LIBC ${FN_LIBC})

@@ -12,8 +12,8 @@
 #   version_order(VAR A B)                          -1, 0 or 1 as its tool orders two versions
 #   changelog_entry(VAR ENTRY PACKAGE VERSION ITEMS MAINTAINER RELEASE)   a changelog's entry
 #   package(FORMAT FILE MACHINE STATIC MISSING)     at configure: CPack's settings, its installs
-#   staged(STAGING), pack(BUILT FORMAT), lint(VAR), sign(PATH FOLDER RPMSIGN GPG KEYS TIME),
-#   unusable_path(VAR)                              under cpack
+#   staged(STAGING), pack(BUILT FORMAT), packed(PATH STAGING EPOCH), lint(VAR),
+#   sign(PATH FOLDER RPMSIGN GPG KEYS TIME), unusable_path(VAR)   under cpack
 #   repository_setup(NAME TEXT URL), repository_package(FILES SIGNATURES MACHINE FILE),
 #   repository_index(FILES SIGNATURES MACHINES), repository_keys(FILES VERSION)
 #                                                   its repository's files (repository-layout)
@@ -63,8 +63,8 @@ foreach(_fn_row IN LISTS fn_format_rows)
 endforeach()
 # A module's function that is no hook would never be called: a misspelt hook stops here, where
 # fn_format_hook would take it for one the module does not have.
-set(_fn_hooks version version_characters version_order changelog_entry package staged pack lint
-    sign unusable_path repository_setup repository_package repository_index repository_keys
+set(_fn_hooks version version_characters version_order changelog_entry package staged pack packed
+    lint sign unusable_path repository_setup repository_package repository_index repository_keys
     repository_make repository_tools)
 get_cmake_property(_fn_commands COMMANDS)
 foreach(_fn_format IN LISTS fn_formats)

@@ -11,19 +11,19 @@
 #       valid 90 days more, as configure demands; gpg's own time is pinned to the release's, so
 #       the signatures are the same), domain_host (a host and domain name in a namespace of
 #       their own), user_group (user 65534, when run as root: through root-sudo.sh, as Debian
-#       12's sudo refuses reprotest's arguments);
-#   off: fileordering (disorderfs): CPack's archive generators take the staged files in the
-#       order the folder lists them, so the .tar.gz and .zip archives, and all that sums them,
-#       differ under it; on (with disorderfs and /dev/fuse) once they are packed sorted, with
-#       root-sudo.sh running disorderfs and fusermount as root (/dev/fuse may be root's alone)
-#       and disorderfs given --multi-user=yes.
-#       user_group and domain_host when not root (no other user to become, and a host name
-#       only in a user namespace, where the build would be its root), and time without
-#       faketime, saying so.
-# SOURCE_DATE_EPOCH is unset for it, and it signs with DIST's keys (FN_SIGNING_KEY, from
-# GNUPGHOME), copied into FN_TEST_GNUPGHOME, which with-gnupg.sh gives and removes: they must
-# need no passphrase. Then every signature verifies with gpgv, by each key the manifest names,
-# and a changed SHA256SUMS does not. diffoscope, where installed, shows what differs.
+#       12's sudo refuses reprotest's arguments), fileordering (disorderfs: every folder of the
+#       clone lists its files in a new order; root-sudo.sh runs disorderfs and fusermount as
+#       root, as /dev/fuse may be root's alone, and disorderfs with --multi-user=yes);
+#   off: fileordering where disorderfs is missing or cannot mount (no /dev/fuse), user_group
+#       and domain_host when not root (no other user to become, and a host name only in a user
+#       namespace, where the build would be its root), and time without faketime, saying so.
+# SOURCE_DATE_EPOCH is unset for it, and it signs with DIST's keys (FN_SIGNING_KEY), through the
+# caller's own gpg-agent (GNUPGHOME's): FN_TEST_GNUPGHOME, which with-gnupg.sh gives and
+# removes, holds their public keys alone, and fnrelease.agent forwards its agent's socket to
+# the caller's, so that a key under a passphrase the agent holds (gpg-preset-passphrase) signs
+# it too, and no secret key is copied. Then every signature verifies with gpgv, by each key the
+# manifest names, and a changed SHA256SUMS does not. diffoscope, where installed, shows what
+# differs.
 #   with-gnupg.sh cmake -DSOURCE=... -DDIST=... -DMANIFEST=release.json -DWORK=...
 #                 -DREPROTEST=... [-DDIFFOSCOPE=...] -P release-twice.cmake
 
@@ -38,9 +38,9 @@ set(other 65534)
 set(as_other setpriv --reuid=${other} --regid=${other} --clear-groups)
 fn_temp_dir(tmp)
 
-# Signed as the first was: with the same keys, these alone copied into a home of the test's own.
-# Their signatures are made at the release's time and are deterministic, so they too must be
-# the same.
+# Signed as the first was: with the same keys, through the caller's agent, from a home of the
+# test's own that holds their public keys. Their signatures are made at the release's time and
+# are deterministic, so they too must be the same.
 find_program(GPG gpg)
 find_program(GPGV gpgv)
 set(signing "")
@@ -57,15 +57,23 @@ if(keys)
                 "FN_TEST_GNUPGHOME (with-gnupg.sh)")
         return()
     endif()
-    execute_process(COMMAND ${GPG} --batch --export-secret-keys ${keys}
+    # Each signs here as the release signs, with no one to answer a prompt.
+    foreach(key IN LISTS keys)
+        execute_process(COMMAND ${GPG} --batch --pinentry-mode error --local-user ${key}!
+                                --yes --detach-sign --output ${WORK}/probe.sig
+                                ${CMAKE_CURRENT_LIST_FILE}
+                        RESULT_VARIABLE failed ERROR_VARIABLE said)
+        if(failed)
+            message(FATAL_ERROR "The signing key ${key} cannot sign here without asking for a "
+                                "passphrase: preset it in gpg-agent (gpg-preset-passphrase) "
+                                "or remove it:\n${said}")
+        endif()
+    endforeach()
+    execute_process(COMMAND ${GPG} --batch --export ${keys}
                     COMMAND ${CMAKE_COMMAND} -E env GNUPGHOME=${gnupg} ${GPG} --batch --quiet
                             --import
-                    RESULT_VARIABLE failed ERROR_VARIABLE said)
+                    COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env GNUPGHOME=${gnupg} gpgconf --kill all)
-    if(failed)
-        message(FATAL_ERROR "The signing keys cannot be copied (a key under a passphrase "
-                            "cannot sign here):\n${said}")
-    endif()
     list(JOIN keys " " named)
     set(signing GNUPGHOME=${gnupg} "FN_SIGNING_KEY=${named}")
 else()
@@ -92,9 +100,28 @@ if(keys)
     endforeach()
 endif()
 
-set(variations +all -fileordering)
+set(variations +all)
 set(bin "")
 set(said "")
+# disorderfs, where it mounts: a folder of the test's own, shown through it, and let go.
+find_program(DISORDERFS disorderfs)
+find_program(FUSERMOUNT fusermount)
+set(unmounted 1)
+if(DISORDERFS AND FUSERMOUNT)
+    file(MAKE_DIRECTORY "${WORK}/fuse/files" "${WORK}/fuse/shown")
+    execute_process(COMMAND ${DISORDERFS} -q --multi-user=yes "${WORK}/fuse/files"
+                            "${WORK}/fuse/shown"
+                    RESULT_VARIABLE unmounted OUTPUT_QUIET ERROR_QUIET)
+    if(NOT unmounted)
+        execute_process(COMMAND ${FUSERMOUNT} -u "${WORK}/fuse/shown" COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+    file(REMOVE_RECURSE "${WORK}/fuse")
+endif()
+if(unmounted)
+    list(APPEND variations -fileordering)
+    list(APPEND said "not the file order: it needs disorderfs and fusermount (Debian: \
+disorderfs, fuse3), and FUSE (/dev/fuse) to mount with")
+endif()
 find_program(FAKETIME faketime)
 if(NOT FAKETIME)
     list(APPEND variations -time)
@@ -109,6 +136,7 @@ execute_process(COMMAND locale -a OUTPUT_VARIABLE locales)
 if(NOT locales MATCHES "(^|\n)et_EE.utf8\n")
     list(APPEND variations "locales.locale=C.UTF-8")
 endif()
+set(builder ${uid}) # who runs the build that reprotest makes
 if(uid STREQUAL "0")
     # reprotest's scratch folder is in the temporary folder, which the other user must reach.
     execute_process(COMMAND ${as_other} test -x "${tmp}" RESULT_VARIABLE unreachable)
@@ -118,6 +146,7 @@ if(uid STREQUAL "0")
     else()
         list(APPEND variations "user_group.available+=${other}:${other}"
              "domain_host.use_sudo=1")
+        set(builder ${other})
         # The build calls it as that user too (reprotest's mkdir does), who may not reach WORK
         # (as in root's home).
         string(RANDOM LENGTH 12 tag)
@@ -161,8 +190,13 @@ endif()
 set(log "${WORK}/reprotest.log")
 message(STATUS "Making the release again with reprotest --variations=${variations} "
                "--min-cpus=${half} (its log: ${log})")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH --unset=GNUPGHOME
-                        --unset=FN_SIGNING_KEY ${signing}
+set(through_agent "")
+if(keys)
+    set(through_agent /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/../fnrelease/agent.py
+                      --home ${gnupg} --uid ${builder} --)
+endif()
+execute_process(COMMAND ${through_agent} ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH
+                        --unset=GNUPGHOME --unset=FN_SIGNING_KEY ${signing}
                         ${REPROTEST} --verbosity=1 --variations=${variations}
                         --min-cpus=${half} --control-build=${WORK}/control
                         --store-dir=${WORK}/store --no-diffoscope --source-root=${clone}

@@ -150,6 +150,16 @@ fn_skippable_test(release_faults
                   -DWORK=${work}/faults -P ${tests}/faults.cmake)
 set_tests_properties(release_faults PROPERTIES TIMEOUT 1800)
 
+# Every archive of the release lists its entries sorted by name (fnrelease/order.py).
+find_program(BSDTAR bsdtar)
+find_program(ZSTD zstd)
+if(BSDTAR AND ZSTD AND EXISTS /usr/bin/python3)
+    add_test(NAME release_archive_order
+             COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/fnrelease/order.py ${dist_dir})
+else()
+    fn_skipped_test(release_archive_order "python3, bsdtar and zstd")
+endif()
+
 # The release made once more by reprotest, under its variations, and compared with this one.
 find_program(DIFFOSCOPE diffoscope)
 find_program(REPROTEST reprotest)

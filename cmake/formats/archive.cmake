@@ -3,7 +3,8 @@
 
 # The archives of the plain install, the tarball and Windows' zip: their module (formats.txt),
 # loaded by targets.cmake in whichever process reads the formats. fn_archive_package runs at
-# configure (packaging.cmake); fn_archive_version wherever a name is spelled.
+# configure (packaging.cmake), fn_archive_packed under cpack (cpack/packed.cmake);
+# fn_archive_version wherever a name is spelled.
 
 # fn_archive_version(VAR VERSION): a file's name, which nothing sorts: [A-Za-z0-9_.-].
 function(fn_archive_version var version)
@@ -30,4 +31,14 @@ function(fn_archive_package format file machine static missing)
     set(CPACK_GENERATOR ${packer} PARENT_SCOPE)
     set(CPACK_PACKAGE_FILE_NAME ${name} PARENT_SCOPE)
     set(${missing} "" PARENT_SCOPE)
+endfunction()
+
+# fn_archive_packed(PATH STAGING EPOCH): CPack's TGZ and ZIP add the files in the order the file
+# system lists them, and the zip's times as the time zone has them: PATH is packed again from
+# STAGING, its top folder, by fnrelease.archive, sorted by name, dated EPOCH, root's, its modes
+# u=rwX,go=rX.
+function(fn_archive_packed path staging epoch)
+    execute_process(COMMAND ${CPACK_FN_PYTHON} ${CPACK_FN_SOURCE_DIR}/fnrelease/archive.py
+                            --epoch ${epoch} "${staging}" "${path}"
+                    COMMAND_ERROR_IS_FATAL ANY)
 endfunction()

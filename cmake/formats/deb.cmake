@@ -3,7 +3,7 @@
 
 # The .deb and apt's repository: Debian's module (formats.txt), loaded by targets.cmake in
 # whichever process reads the formats. fn_deb_package runs at configure (packaging.cmake),
-# fn_deb_staged under cpack, the repository's functions at the release's configure
+# fn_deb_staged and fn_deb_packed under cpack, the repository's functions at the release's configure
 # (repository-layout.cmake) and under cmake -P (scripts/make-repositories.cmake); the version's
 # spelling and the changelog's entries wherever they are asked for.
 
@@ -174,6 +174,16 @@ function(fn_deb_staged staging)
     endforeach()
 endfunction()
 
+# fn_deb_packed(PATH STAGING EPOCH): CPack sorts the .deb's entries, but sums its Installed-Size
+# from the sizes the file system gives the staged folders: fnrelease.deb makes PATH again with
+# dpkg-deb --root-owner-group, its Installed-Size counted as dpkg-gencontrol counts it, every
+# entry dated EPOCH, its modes u=rwX,go=rX.
+function(fn_deb_packed path staging epoch)
+    execute_process(COMMAND ${CPACK_FN_PYTHON} ${CPACK_FN_SOURCE_DIR}/fnrelease/deb.py
+                            --epoch ${epoch} "${path}"
+                    COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
 # _fn_deb_keyring_file(VAR VERSION): the keyring package's file, of fn's VERSION.
 function(_fn_deb_keyring_file var version)
     fn_version_for(deb_version deb "${version}")
@@ -222,6 +232,16 @@ endfunction()
 function(fn_deb_repository_keys files version)
     _fn_deb_keyring_file(keyring "${version}")
     set(${files} ${fn_repository_pool}/${fn_repository_keyring}/${keyring} PARENT_SCOPE)
+endfunction()
+
+# _fn_deb_release_date(VAR EPOCH): the Release file's Date, EPOCH in UTC, its day and month named
+# in English, as apt reads them, in whatever locale the writer is run.
+function(_fn_deb_release_date var epoch)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C date -u -d @${epoch}
+                            "+%a, %d %b %Y %H:%M:%S UTC"
+                    OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE
+                    COMMAND_ERROR_IS_FATAL ANY)
+    set(${var} "${date}" PARENT_SCOPE)
 endfunction()
 
 # fn_deb_repository_make(MANIFEST PACKS EPOCH SIGNED CONTACT LICENSE): apt's repository in
@@ -298,9 +318,7 @@ Description: OpenPGP keys of fn's package repository
         fn_repository_run("${packs}" sh -c "gzip -9nc \"$1\" >\"$1.gz\" && xz -9c \"$1\" >\"$1.xz\""
                           - "${index}")
     endforeach()
-    execute_process(COMMAND date -u -d @${epoch} "+%a, %d %b %Y %H:%M:%S UTC"
-                    OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE
-                    COMMAND_ERROR_IS_FATAL ANY)
+    _fn_deb_release_date(date ${epoch})
     list(JOIN architectures " " architectures)
     set(release "")
     foreach(field "Origin=fn" "Label=fn" "Suite=stable" "Codename=stable"

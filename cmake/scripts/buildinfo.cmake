@@ -11,6 +11,10 @@
 # The manifest names the .buildinfo and the artifacts, in PACKS, and what made their programs.
 
 cmake_policy(VERSION 3.25)
+# Dated by the release alone: without SOURCE_DATE_EPOCH it would take the clock's time.
+if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+    message(FATAL_ERROR "SOURCE_DATE_EPOCH dates the .buildinfo, and is not set")
+endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/../owner.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)

@@ -16,6 +16,10 @@
 # the tests read it with the clients that use it (skopeo, umoci, runc).
 
 cmake_policy(VERSION 3.25)
+# Dated by the release alone: without SOURCE_DATE_EPOCH it would take the clock's time.
+if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+    message(FATAL_ERROR "SOURCE_DATE_EPOCH dates the image, and is not set")
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/../paths.cmake)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
@@ -145,7 +149,7 @@ string(JSON top_index SET "${top_index}" manifests "[]")
 string(JSON top_index SET "${top_index}" manifests 0 "${index}")
 file(WRITE "${layout}/index.json" "${top_index}\n")
 file(WRITE "${layout}/oci-layout" "{\"imageLayoutVersion\": \"1.0.0\"}\n")
-execute_process(COMMAND ${tar} -cf "${OUT}" oci-layout index.json blobs
+execute_process(COMMAND ${tar} -cf "${OUT}" blobs index.json oci-layout # in order: tar sorts below
                 WORKING_DIRECTORY "${layout}" COMMAND_ERROR_IS_FATAL ANY)
 string(JSON digest GET "${index}" digest)
 message(STATUS "${OUT}: the image index ${digest}")

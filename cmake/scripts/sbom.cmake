@@ -14,6 +14,10 @@
 cmake_policy(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
+# Dated by the release alone: without SOURCE_DATE_EPOCH it would take the clock's time.
+if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+    message(FATAL_ERROR "SOURCE_DATE_EPOCH dates the SBOM, and is not set")
+endif()
 
 file(READ "${MANIFEST}" manifest)
 string(JSON VERSION GET "${manifest}" version)

@@ -1,0 +1,103 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+"""Runs a command while gpg, run as another user with another GnuPG home, signs through the
+caller's own gpg-agent: the socket where that user's gpg looks for its agent is forwarded to
+the caller's. That home holds the public keys alone; the secret keys, and a passphrase preset in
+the agent, stay the caller's. For the release made again as another user
+(test/release-twice.cmake), which signs as the first release did, with the maintainer's keys.
+
+    python3 -m fnrelease.agent --home HOME [--uid UID] -- COMMAND...
+
+The socket is the user's alone (mode 0600) while the command runs, and removed after it."""
+
+import argparse
+import os
+import socket
+import subprocess
+import sys
+import threading
+
+
+def agent_socket(env, as_user):
+    said = subprocess.run(as_user + ["gpgconf", "--list-dirs", "agent-socket"], env=env,
+                          stdout=subprocess.PIPE, text=True, check=True)
+    return said.stdout.strip()
+
+
+def pipe(source, sink):
+    try:
+        while True:
+            data = source.recv(65536)
+            if not data:
+                break
+            sink.sendall(data)
+    except OSError:
+        pass
+    finally:
+        try:
+            sink.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+
+def forward(listening, target):
+    while True:
+        try:
+            client, _ = listening.accept()
+        except OSError:
+            return  # closed: the command has ended
+        agent = socket.socket(socket.AF_UNIX)
+        try:
+            agent.connect(target)
+        except OSError:
+            client.close()
+            continue
+        for a, b in ((client, agent), (agent, client)):
+            threading.Thread(target=pipe, args=(a, b), daemon=True).start()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--home", required=True, help="the other user's GNUPGHOME")
+    parser.add_argument("--uid", type=int, default=os.getuid(), help="the other user")
+    parser.add_argument("command", nargs="+")
+    args = parser.parse_args()
+
+    own = agent_socket(dict(os.environ), [])
+    subprocess.run(["gpg-connect-agent", "/bye"], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)  # started, if it was not
+    as_user = []
+    if args.uid != os.getuid():
+        as_user = ["setpriv", f"--reuid={args.uid}", f"--regid={args.uid}", "--clear-groups"]
+    theirs = agent_socket(dict(os.environ, GNUPGHOME=args.home), as_user)
+    # Its folder, where gpgconf names one that is not there yet (/run/user/UID/gnupg/d.*), the
+    # user's own, as gpg wants it.
+    missing = []
+    folder = os.path.dirname(theirs)
+    while not os.path.isdir(folder):
+        missing.append(folder)
+        folder = os.path.dirname(folder)
+    for folder in reversed(missing):
+        os.mkdir(folder, 0o700)
+        os.chown(folder, args.uid, -1)
+    if os.path.exists(theirs):
+        os.remove(theirs)
+    listening = socket.socket(socket.AF_UNIX)
+    old = os.umask(0o177)
+    try:
+        listening.bind(theirs)
+    finally:
+        os.umask(old)
+    os.chown(theirs, args.uid, -1)
+    listening.listen(16)
+    threading.Thread(target=forward, args=(listening, own), daemon=True).start()
+    try:
+        status = subprocess.run(args.command).returncode
+    finally:
+        listening.close()
+        os.remove(theirs)
+    sys.exit(status)
+
+
+if __name__ == "__main__":
+    main()
