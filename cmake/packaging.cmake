@@ -37,7 +37,7 @@ set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack/packed.cmake)
 # What packs again what CPack made (cpack/packed.cmake): Debian's Python, the sources' fnrelease
 # (run by its files' paths, as a PYTHONPATH could not hold a ":" of the path), and the time of
 # every entry where SOURCE_DATE_EPOCH gives none.
-set(CPACK_FN_PYTHON /usr/bin/python3)
+set(CPACK_FN_PYTHON ${FN_PYTHON})
 set(CPACK_FN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_FN_EPOCH ${fn_version_epoch})
 fn_packed_files(fn_packs ${FN_VERSION} ${FN_TARGET})

@@ -14,7 +14,6 @@ set(FN_REBUILD_TARGETS "" CACHE STRING
     "The targets a rebuild makes again, apart by spaces or semicolons (all this machine builds)")
 set(FN_COMMIT "" CACHE STRING
     "The commit the sources are of, for a rebuild (empty: read from the release's source archive)")
-find_program(FN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT FN_PYTHON)
     message(FATAL_ERROR "A rebuild compares with Debian's python3, /usr/bin/python3; on Debian: "
                         "apt-get install python3")
@@ -31,11 +30,10 @@ if(NOT EXISTS "${fn_rebuild_archive}")
                         "${fn_rebuild_named_source}: it names the folder of the release of fn "
                         "${FN_VERSION} to compare with")
 endif()
-set(fn_rebuild_python ${CMAKE_COMMAND} -E env PYTHONPATH=${PROJECT_SOURCE_DIR}
-                      PYTHONDONTWRITEBYTECODE=1 ${FN_PYTHON}
-                      -m fnrelease.rebuild)
+set(fn_rebuild_python ${FN_PYTHON} -B -m fnrelease.rebuild)
 if(NOT FN_COMMIT)
     execute_process(COMMAND ${fn_rebuild_python} commit ${fn_rebuild_archive}
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                     OUTPUT_VARIABLE fn_rebuild_commit OUTPUT_STRIP_TRAILING_WHITESPACE
                     COMMAND_ERROR_IS_FATAL ANY)
     set(FN_COMMIT ${fn_rebuild_commit} CACHE STRING "" FORCE)
@@ -131,4 +129,5 @@ set(FN_SIGNING_KEY "" CACHE STRING "" FORCE)
 
 # The comparison, run by the workflow's test step.
 enable_testing()
-add_test(NAME rebuild COMMAND ${fn_rebuild_python} compare ${PROJECT_BINARY_DIR}/rebuild.json)
+add_test(NAME rebuild COMMAND ${fn_rebuild_python} compare ${PROJECT_BINARY_DIR}/rebuild.json
+         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})

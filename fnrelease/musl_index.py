@@ -14,7 +14,7 @@ for TARGET, each time with a cache of its own:
     the build records that version for the notices, SBOM and .buildinfo;
   - with the pinned source in the cache, musl and fn are built without the index offering it.
 
-  /usr/bin/python3 -m fnrelease.musl_index --source TREE --pinned FOLDER --work FOLDER
+  python3 -m fnrelease.musl_index --source TREE --pinned FOLDER --work FOLDER
       --cmake CMAKE --target TARGET [--generator NAME]
 """
 

@@ -102,9 +102,8 @@ def main():
         f.seek(-1, os.SEEK_CUR)
         f.write(bytes([byte[0] ^ 0x01]))
     settings = os.path.join(tree, "build", "rebuild-work", "rebuild.json")
-    compare = run([sys.executable, "-m", "fnrelease.rebuild", "compare", settings,
-                   "--against", changed],
-                  cwd=tree, env=dict(os.environ, PYTHONPATH=tree, PYTHONDONTWRITEBYTECODE="1"))
+    compare = run([sys.executable, "-B", "-m", "fnrelease.rebuild", "compare", settings,
+                   "--against", changed], cwd=tree)
     found = verdicts(compare.stdout)
     differing = sorted(f for f, v in found.items() if v == "DIFFERS")
     if compare.returncode != 1 or differing != debs \

@@ -24,7 +24,7 @@
 # it too, and no secret key is copied. Then every signature verifies with gpgv, by each key the
 # manifest names, and a changed SHA256SUMS does not. diffoscope, where installed, shows what
 # differs.
-#   with-gnupg.sh cmake -DSOURCE=... -DDIST=... -DMANIFEST=release.json -DWORK=...
+#   with-gnupg.sh cmake -DSOURCE=... -DDIST=... -DMANIFEST=release.json -DWORK=... -DPYTHON=...
 #                 -DREPROTEST=... [-DDIFFOSCOPE=...] -P release-twice.cmake
 
 cmake_policy(VERSION 3.25) # the manifest's functions: IN_LIST
@@ -192,7 +192,7 @@ message(STATUS "Making the release again with reprotest --variations=${variation
                "--min-cpus=${half} (its log: ${log})")
 set(through_agent "")
 if(keys)
-    set(through_agent /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/../fnrelease/agent.py
+    set(through_agent ${PYTHON} -B ${CMAKE_CURRENT_LIST_DIR}/../fnrelease/agent.py
                       --home ${gnupg} --uid ${builder} --)
 endif()
 execute_process(COMMAND ${through_agent} ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH

@@ -153,9 +153,9 @@ set_tests_properties(release_faults PROPERTIES TIMEOUT 1800)
 # Every archive of the release lists its entries sorted by name (fnrelease/order.py).
 find_program(BSDTAR bsdtar)
 find_program(ZSTD zstd)
-if(BSDTAR AND ZSTD AND EXISTS /usr/bin/python3)
+if(BSDTAR AND ZSTD AND FN_PYTHON)
     add_test(NAME release_archive_order
-             COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/fnrelease/order.py ${dist_dir})
+             COMMAND ${FN_PYTHON} -B ${PROJECT_SOURCE_DIR}/fnrelease/order.py ${dist_dir})
 else()
     fn_skipped_test(release_archive_order "python3, bsdtar and zstd")
 endif()
@@ -167,7 +167,7 @@ if(REPROTEST)
     fn_skippable_test(release_reproducible
                       sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
                       -DDIST=${dist_dir} -DMANIFEST=${manifest} -DWORK=${work}/again
-                      -DREPROTEST=${REPROTEST} -DDIFFOSCOPE=${DIFFOSCOPE}
+                      -DREPROTEST=${REPROTEST} -DDIFFOSCOPE=${DIFFOSCOPE} -DPYTHON=${FN_PYTHON}
                       -P ${tests}/release-twice.cmake)
     set_tests_properties(release_reproducible PROPERTIES TIMEOUT 3600)
 else()
@@ -181,16 +181,15 @@ endif()
 # clone, without git, for this machine's target alone (a few minutes: one musl build): it
 # matches, and fails on a copy of the release with a byte of the target's .deb changed.
 fn_host_target(host)
-find_program(FN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT FN_PYTHON)
     fn_skipped_test(release_rebuild "Debian's python3")
 elseif(NOT host)
     fn_skipped_test(release_rebuild "a target of cmake/targets.txt for this machine")
 else()
     add_test(NAME release_rebuild
-             COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${PROJECT_SOURCE_DIR} PYTHONDONTWRITEBYTECODE=1
-                     ${FN_PYTHON} -m fnrelease.rebuild_check --dist ${dist_dir}
-                     --manifest ${manifest} --target ${host} --cmake ${CMAKE_COMMAND})
+             COMMAND ${FN_PYTHON} -B -m fnrelease.rebuild_check --dist ${dist_dir}
+                     --manifest ${manifest} --target ${host} --cmake ${CMAKE_COMMAND}
+             WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
     set_tests_properties(release_rebuild PROPERTIES TIMEOUT 1800)
 endif()
 
