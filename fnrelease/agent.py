@@ -3,8 +3,12 @@
 """Runs a command while gpg, run as another user with another GnuPG home, signs through the
 caller's own gpg-agent: the socket where that user's gpg looks for its agent is forwarded to
 the caller's. That home holds the public keys alone; the secret keys, and a passphrase preset in
-the agent, stay the caller's. For the release made again as another user
-(test/release-twice.cmake), which signs as the first release did, with the maintainer's keys.
+the agent, stay the caller's: the forwarding passes on only what gpg asks of an agent to list
+the keys and sign, and answers any other request (GET_PASSPHRASE, EXPORT_KEY, PASSWD, ...) with
+"Forbidden", as gpg-agent's own restricted socket would; that one is not forwarded instead, as
+it keeps passphrases of its own, and a preset one does not sign there. For the release made
+again as another user (test/release-twice.cmake), which signs as the first release did, with
+the maintainer's keys.
 
     python3 -m fnrelease.agent --home HOME [--uid UID] -- COMMAND...
 
@@ -24,6 +28,13 @@ def agent_socket(env, as_user):
     return said.stdout.strip()
 
 
+# What gpg sends its agent to list secret keys and to sign with them, and the lines that answer
+# the agent's inquiries: Assuan's requests, a line each, answered one at a time.
+ALLOWED = {b"RESET", b"OPTION", b"GETINFO", b"HAVEKEY", b"KEYINFO", b"SIGKEY", b"SETKEYDESC",
+           b"SETHASH", b"PKSIGN", b"NOP", b"BYE", b"D", b"END", b"CAN", b"#"}
+FORBIDDEN = b"ERR 67109115 Forbidden <GPG Agent>\n"  # what gpg-agent says to a restricted client
+
+
 def pipe(source, sink):
     try:
         while True:
@@ -40,6 +51,30 @@ def pipe(source, sink):
             pass
 
 
+def requests(client, agent):
+    """The client's lines to the agent, each passed on if allowed, else refused to the client."""
+    pending = b""
+    try:
+        while True:
+            data = client.recv(65536)
+            if not data:
+                break
+            pending += data
+            while b"\n" in pending:
+                line, pending = pending.split(b"\n", 1)
+                if line.split(b" ", 1)[0] in ALLOWED:
+                    agent.sendall(line + b"\n")
+                else:
+                    client.sendall(FORBIDDEN)
+    except OSError:
+        pass
+    finally:
+        try:
+            agent.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+
 def forward(listening, target):
     while True:
         try:
@@ -52,8 +87,8 @@ def forward(listening, target):
         except OSError:
             client.close()
             continue
-        for a, b in ((client, agent), (agent, client)):
-            threading.Thread(target=pipe, args=(a, b), daemon=True).start()
+        threading.Thread(target=requests, args=(client, agent), daemon=True).start()
+        threading.Thread(target=pipe, args=(agent, client), daemon=True).start()
 
 
 def main():
