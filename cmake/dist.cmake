@@ -227,9 +227,7 @@ if(CMAKE_GENERATOR MATCHES "Makefiles")
 endif()
 
 # The musl that every musl target is built on, handed to each target's build (musl.cmake).
-set(FN_MUSL_VERSION "" CACHE STRING
-    "Debian's source package musl to build on in place of the pinned one, with FN_MUSL_SHA256")
-set(FN_MUSL_SHA256 "" CACHE STRING "The SHA-256 of the .dsc of musl FN_MUSL_VERSION")
+include(musl-version)
 set(steps "")
 foreach(target IN LISTS fn_targets)
     set(configure -E env FN_TARGET=${target} ${CMAKE_COMMAND} --preset cross --no-warn-unused-cli

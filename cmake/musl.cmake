@@ -13,11 +13,7 @@
 # fn_musl, the folder to name in flags, and fn_source_packages,
 # "PREFIX|PACKAGE|VERSION|COPYRIGHT|FETCHED" for the notices (FETCHED: the source built on).
 
-include(${CMAKE_CURRENT_LIST_DIR}/musl-version.cmake)
-set(FN_MUSL_VERSION "" CACHE STRING
-    "Debian's source package musl to build on in place of the pinned ${fn_musl_version}, with \
-FN_MUSL_SHA256 (empty: the pinned one)")
-set(FN_MUSL_SHA256 "" CACHE STRING "The SHA-256 of the .dsc of musl FN_MUSL_VERSION")
+include(${CMAKE_CURRENT_LIST_DIR}/musl-version.cmake) # with FN_MUSL_VERSION, FN_MUSL_SHA256
 set(musl_version ${fn_musl_version})
 set(musl_sha256 ${fn_musl_sha256})
 if(FN_MUSL_VERSION AND NOT FN_MUSL_VERSION STREQUAL fn_musl_version)

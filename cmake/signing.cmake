@@ -188,10 +188,10 @@ endfunction()
 
 # fn_signing_keys(GPG NAMED KEYS TIME EPOCH [RPM]): KEYS is the list of fingerprints that NAMED
 # (as FN_SIGNING_KEY holds them: apart by spaces or commas) names; stops unless each is one
-# secret key that can sign, without asking for a passphrase, that with its primary key is still
-# valid 90 days from now, and that Debian 13's apt takes, and with RPM (the release makes .rpm
-# packages) rpm too; sets TIME to when the release's signatures are made: EPOCH, or if later
-# when the newest key, or binding, was made.
+# secret key that can sign without asking for a passphrase (none, or one preset in gpg-agent),
+# that with its primary key is still valid 90 days from now, and that Debian 13's apt takes, and
+# with RPM (the release makes .rpm packages) rpm too; sets TIME to when the release's signatures
+# are made: EPOCH, or if later when the newest key, or binding, was made.
 function(fn_signing_keys gpg named keys_var time_var epoch)
     cmake_parse_arguments(PARSE_ARGV 5 arg RPM "" "")
     fn_signing_key_list(keys "${named}")

@@ -217,13 +217,11 @@ def main():
             with open(os.path.join(build, "source-packages.txt")) as f:
                 recorded = f.read()
             expect(f"{case}: records musl {musl}", f"|musl|{musl}|" in recorded, recorded)
-            components = os.path.join(build, "components.txt")
-            if os.path.exists(components):
-                with open(components) as f:
-                    recorded = f.read()
-                expect(f"{case}: the link took musl {musl}",
-                       re.search(rf"^musl\|musl\|{re.escape(musl)}\|source\|", recorded, re.M),
-                       recorded)
+            with open(os.path.join(build, "components.txt")) as f:
+                recorded = f.read()
+            expect(f"{case}: the link took musl {musl}",
+                   re.search(rf"^musl\|musl\|{re.escape(musl)}\|source\|", recorded, re.M),
+                   recorded)
             fetched = os.path.join(cache, "fn", f"musl_{musl}", f"musl_{musl}.dsc")
             expect(f"{case}: the cache keeps it", os.path.exists(fetched), fetched)
 

@@ -100,12 +100,14 @@ def main():
         sys.exit(__doc__.split("\n\n")[1].strip())
     top = sys.argv[1]
     bad = []
+    checked = 0
     for folder, dirs, files in os.walk(top):
         dirs.sort()
         for name in sorted(files):
             path = os.path.join(folder, name)
             for what, names in parts(path):
                 shown = os.path.relpath(what, top)
+                checked += 1
                 pair = unsorted(names)
                 if pair:
                     print(f"NOT sorted: {shown}: {pair[1].decode()} after {pair[0].decode()}")
@@ -114,6 +116,8 @@ def main():
                     print(f"sorted: {shown} ({len(names)} entries)")
     if bad:
         sys.exit("Not sorted by name: " + ", ".join(bad))
+    if not checked:
+        sys.exit(f"{top} holds no archive to check")
 
 
 if __name__ == "__main__":

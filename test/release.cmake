@@ -178,7 +178,7 @@ if(NOT DIFFOSCOPE)
 endif()
 
 # The release rebuilt, as a rebuilder makes it, from its own source archive unpacked outside the
-# clone, without git, for this machine's target alone (a few minutes: one musl build): it
+# clone, without git, for this machine's target alone (one musl build, under a minute here): it
 # matches, and fails on a copy of the release with a byte of the target's .deb changed.
 fn_host_target(host)
 if(NOT FN_PYTHON)
