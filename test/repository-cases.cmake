@@ -3,14 +3,14 @@
 
 # The cases of the release's repositories, one row each, as their clients meet them: included
 # by repository-tests.cmake (in the project's configure), which adds a test release_CLIENT_CASE for
-# every row, and by each client's script (cmake -P), which takes its row with
+# every row and client, and by each client's script (cmake -P), which takes its row with
 # fn_repository_case(). A row is a test that runs; a script that cannot make its repository or
 # keys fails, naming them.
 #
 # client: apt_SUITE (apt in a Debian root of SUITE: apt-repo.cmake), piuparts_SUITE (piuparts'
 #   install, upgrade and purge test there, also apt-repo.cmake), dnf, zypper (this machine's),
 #   dnf_SUITE, zypper_SUITE (a Debian root of SUITE's, with its rpm: rpm-repo.cmake), pacman
-#   (pacman-repo.cmake).
+#   (pacman-repo.cmake); clients apart by commas, where each says the same.
 # repository: what the client is given:
 #   release                 a copy of the release's
 #   old-then-release        fn 0.9.0 signed by the test's old key, then the release in its place
@@ -41,111 +41,88 @@
 #   for what the test finds.
 
 set(fn_repository_cases [==[
-# client           case             repository            keys         outcome   says
-apt_bullseye       install          release               release      installs  Setting up fn \(@version@\)
-apt_bullseye       upgrade          old-then-release      release+old  installs  Unpacking fn \(@version@\) over \(@old_version@\)
-apt_bullseye       other_key        other                 release      refuses   NO_PUBKEY [0-9A-F]+  InRelease' is not signed
-apt_bullseye       release_changed  signed-index-changed  release      refuses   BADSIG [0-9A-F]+  InRelease' is not signed
-apt_bullseye       release_grown    signed-index-grown    release      refuses   Splitting up [^ ]*InRelease into data and signature failed  InRelease' is not signed
-apt_bullseye       index_changed    index-changed         release      refuses   binary-[a-z0-9]+/Packages[.a-z]* +Hash Sum mismatch
-apt_bullseye       index_grown      index-grown           release      refuses   binary-[a-z0-9]+/Packages[.a-z]* +Hash Sum mismatch
-apt_bullseye       deb_changed      package-changed       release      refuses   fn_[^ ]+[.]deb +Hash Sum mismatch
-apt_bullseye       deb_grown        package-grown         release      refuses   fn_[^ ]+[.]deb +Hash Sum mismatch
-apt_bullseye       expired          expired               expired      refuses   EXPKEYSIG [0-9A-F]+  InRelease' is not signed
-apt_bullseye       rotation_first   release               first        installs  Setting up fn \(@version@\)
-apt_bullseye       rotation_second  release               second       installs  Setting up fn \(@version@\)
-apt_bullseye       rotation_ended   old-alone             release+old  refuses   NO_PUBKEY @old_id@  InRelease' is not signed
-apt_bullseye       keyring_upgrade  release               old-keyring  installs  Setting up fn-archive-keyring \(@version@\)
-apt_trixie         install          release               release      installs  Setting up fn \(@version@\)
-apt_trixie         upgrade          old-then-release      release+old  installs  Unpacking fn \(@version@\) over \(@old_version@\)
-apt_trixie         other_key        other                 release      refuses   Missing key [0-9A-F]+, which is needed to verify signature  InRelease' is not signed
-apt_trixie         release_changed  signed-index-changed  release      refuses   Message has been manipulated  InRelease' is not signed
-apt_trixie         release_grown    signed-index-grown    release      refuses   Splitting up [^ ]*InRelease into data and signature failed  InRelease' is not signed
-apt_trixie         index_changed    index-changed         release      refuses   binary-[a-z0-9]+/Packages[.a-z]* +Hash Sum mismatch
-apt_trixie         index_grown      index-grown           release      refuses   binary-[a-z0-9]+/Packages[.a-z]* +Hash Sum mismatch
-apt_trixie         deb_changed      package-changed       release      refuses   fn_[^ ]+[.]deb +Hash Sum mismatch
-apt_trixie         deb_grown        package-grown         release      refuses   fn_[^ ]+[.]deb +Hash Sum mismatch
-apt_trixie         expired          expired               expired      refuses   The primary key is not live +because: Expired on  InRelease' is not signed
-apt_trixie         rotation_first   release               first        installs  Setting up fn \(@version@\)
-apt_trixie         rotation_second  release               second       installs  Setting up fn \(@version@\)
-apt_trixie         rotation_ended   old-alone             release+old  refuses   Missing key @old@, which is needed to verify signature  InRelease' is not signed
-apt_trixie         keyring_upgrade  release               old-keyring  installs  Setting up fn-archive-keyring \(@version@\)
-piuparts_bullseye  upgrade          old-then-release      release+old  installs  PASS: Installation, upgrade and purging tests  Unpacking fn \(@version@\) over \(@old_version@\)
-dnf                install          release               release      installs  Complete!
-dnf                upgrade          old-then-release      release+old  installs  Upgraded:
-dnf                other_key        other                 release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
-dnf                repomd_changed   signed-index-changed  release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
-dnf                repomd_grown     signed-index-grown    release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
-dnf                primary_changed  index-changed         release      refuses   Downloading successful, but checksum doesn't match
-dnf                primary_grown    index-grown           release      refuses   Downloading successful, but checksum doesn't match
-dnf                package_changed  package-changed       release      refuses   Package "fn-@version@-1.[a-z0-9_]+" from local repository "fn" has incorrect checksum
-dnf                package_grown    package-grown         release      refuses   Package "fn-@version@-1.[a-z0-9_]+" from local repository "fn" has incorrect checksum
-dnf                expired_key      expired               expired      refuses   repomd.xml GPG signature verification error: Bad GPG signature
-dnf                rotation_first   release               first        installs  Importing GPG key 0x@second_short@
-dnf                rotation_second  release               second       installs  Complete!
-dnf                rotation_ended   old-alone             release+old  refuses   repomd.xml GPG signature verification error: Bad GPG signature
-zypper             install          release               release      installs  Installing: fn-@version@-1
-zypper             upgrade          old-then-release      release+old  installs  Installing: fn-@version@-1
-zypper             other_key        other                 release      refuses   File 'repomd.xml' from repository 'fn' is signed with an unknown key '@other@'
-zypper             repomd_changed   signed-index-changed  release      refuses   Signature verification failed for file 'repomd.xml' from repository 'fn'
-zypper             repomd_grown     signed-index-grown    release      refuses   Signature verification failed for file 'repomd.xml' from repository 'fn'
-zypper             primary_changed  index-changed         release      refuses   Digest verification failed for file '[^']*primary.xml[^']*'
-zypper             primary_grown    index-grown           release      refuses   Digest verification failed for file '[^']*primary.xml[^']*'
-zypper             package_changed  package-changed       release      refuses   Digest verification failed for file 'fn-@version@-1[^']*.rpm'
-zypper             package_grown    package-grown         release      refuses   Digest verification failed for file 'fn-@version@-1[^']*.rpm'
-zypper             expired_key      expired               expired      installs  Warning: The gpg key signing file 'repomd.xml' has expired
-zypper             rotation_first   release               first        refuses   New repository or package signing key received:  Key Fingerprint: +@second_spaced@  Signature verification failed for repomd.xml
-zypper             rotation_second  release               second       installs  Installing: fn-@version@-1
-zypper             rotation_ended   old-alone             release+old  refuses   File 'repomd.xml' from repository 'fn' is signed with an unknown key '@old_id@'
-zypper             repomd_key       release               repomd-key   installs  Automatically importing the following key:  Key Fingerprint: +@second_spaced@  Installing: fn-@version@-1
-dnf_bullseye       install          release               release      installs  Complete!
-dnf_bullseye       upgrade          old-then-release      release+old  installs  Upgraded:
-dnf_bullseye       other_key        other                 release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
-dnf_bullseye       repomd_changed   signed-index-changed  release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
-dnf_bullseye       repomd_grown     signed-index-grown    release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
-dnf_bullseye       primary_changed  index-changed         release      refuses   Downloading successful, but checksum doesn't match
-dnf_bullseye       primary_grown    index-grown           release      refuses   Downloading successful, but checksum doesn't match
-dnf_bullseye       package_changed  package-changed       release      refuses   Package "fn-@version@-1.[a-z0-9_]+" from local repository "fn" has incorrect checksum
-dnf_bullseye       package_grown    package-grown         release      refuses   Package "fn-@version@-1.[a-z0-9_]+" from local repository "fn" has incorrect checksum
-dnf_bullseye       expired_key      expired               expired      refuses   repomd.xml GPG signature verification error: Bad GPG signature
-dnf_bullseye       rotation_first   release               first        installs  Importing GPG key 0x@second_short@
-dnf_bullseye       rotation_second  release               second       installs  Complete!
-dnf_bullseye       rotation_ended   old-alone             release+old  refuses   repomd.xml GPG signature verification error: Bad GPG signature
-zypper_bullseye    install          release               release      installs  Installing: fn-@version@-1
-zypper_bullseye    upgrade          old-then-release      release+old  installs  Installing: fn-@version@-1
-zypper_bullseye    other_key        other                 release      refuses   File 'repomd.xml' from repository 'fn' is signed with an unknown key '@other@'
-zypper_bullseye    repomd_changed   signed-index-changed  release      refuses   Signature verification failed for file 'repomd.xml' from repository 'fn'
-zypper_bullseye    repomd_grown     signed-index-grown    release      refuses   Signature verification failed for file 'repomd.xml' from repository 'fn'
-zypper_bullseye    primary_changed  index-changed         release      refuses   Digest verification failed for file '[^']*primary.xml[^']*'
-zypper_bullseye    primary_grown    index-grown           release      refuses   Digest verification failed for file '[^']*primary.xml[^']*'
-zypper_bullseye    package_changed  package-changed       release      refuses   Digest verification failed for file 'fn-@version@-1[^']*.rpm'
-zypper_bullseye    package_grown    package-grown         release      refuses   Digest verification failed for file 'fn-@version@-1[^']*.rpm'
-zypper_bullseye    expired_key      expired               expired      installs  Warning: The gpg key signing file 'repomd.xml' has expired
-zypper_bullseye    rotation_first   release               first        refuses   New repository or package signing key received:  Key Fingerprint: +@second_spaced@  Signature verification failed for repomd.xml
-zypper_bullseye    rotation_second  release               second       installs  Installing: fn-@version@-1
-zypper_bullseye    rotation_ended   old-alone             release+old  refuses   File 'repomd.xml' from repository 'fn' is signed with an unknown key '@old_id@'
-zypper_bullseye    repomd_key       release               repomd-key   installs  Automatically importing the following key:  Key Fingerprint: +@second_spaced@  Installing: fn-@version@-1
-pacman             install          release               release      installs  installing fn
-pacman             upgrade          old-then-release      release+old  installs  upgrading fn
-pacman             other_key        other                 release      refuses   error: fn: key "@other@" is unknown
-pacman             db_changed       signed-index-changed  release      refuses   error: fn: signature from "[^"]*" is invalid
-pacman             db_grown         signed-index-grown    release      refuses   error: fn: signature from "[^"]*" is invalid
-pacman             package_changed  package-changed       release      refuses   invalid or corrupted package \(checksum\)
-pacman             package_grown    package-grown         release      refuses   expected download size exceeded
-pacman             expired_key      expired               expired      refuses   error: fn: signature from "[^"]*" is unknown trust
-pacman             rotation_first   release               first        refuses   error: fn: key "@second@" is unknown
-pacman             rotation_second  release               second       refuses   error: fn: key "@first@" is unknown
-pacman             rotation_ended   old-alone             release+old  refuses   error: fn: key "@old@" is unknown
+# client                case             repository            keys         outcome   says
+apt_bullseye            install          release               release      installs  Setting up fn \(@version@\)
+apt_bullseye            upgrade          old-then-release      release+old  installs  Unpacking fn \(@version@\) over \(@old_version@\)
+apt_bullseye            other_key        other                 release      refuses   NO_PUBKEY [0-9A-F]+  InRelease' is not signed
+apt_bullseye            release_changed  signed-index-changed  release      refuses   BADSIG [0-9A-F]+  InRelease' is not signed
+apt_bullseye            release_grown    signed-index-grown    release      refuses   Splitting up [^ ]*InRelease into data and signature failed  InRelease' is not signed
+apt_bullseye            index_changed    index-changed         release      refuses   binary-[a-z0-9]+/Packages[.a-z]* +Hash Sum mismatch
+apt_bullseye            index_grown      index-grown           release      refuses   binary-[a-z0-9]+/Packages[.a-z]* +Hash Sum mismatch
+apt_bullseye            deb_changed      package-changed       release      refuses   fn_[^ ]+[.]deb +Hash Sum mismatch
+apt_bullseye            deb_grown        package-grown         release      refuses   fn_[^ ]+[.]deb +Hash Sum mismatch
+apt_bullseye            expired          expired               expired      refuses   EXPKEYSIG [0-9A-F]+  InRelease' is not signed
+apt_bullseye            rotation_first   release               first        installs  Setting up fn \(@version@\)
+apt_bullseye            rotation_second  release               second       installs  Setting up fn \(@version@\)
+apt_bullseye            rotation_ended   old-alone             release+old  refuses   NO_PUBKEY @old_id@  InRelease' is not signed
+apt_bullseye            keyring_upgrade  release               old-keyring  installs  Setting up fn-archive-keyring \(@version@\)
+apt_trixie              install          release               release      installs  Setting up fn \(@version@\)
+apt_trixie              upgrade          old-then-release      release+old  installs  Unpacking fn \(@version@\) over \(@old_version@\)
+apt_trixie              other_key        other                 release      refuses   Missing key [0-9A-F]+, which is needed to verify signature  InRelease' is not signed
+apt_trixie              release_changed  signed-index-changed  release      refuses   Message has been manipulated  InRelease' is not signed
+apt_trixie              release_grown    signed-index-grown    release      refuses   Splitting up [^ ]*InRelease into data and signature failed  InRelease' is not signed
+apt_trixie              index_changed    index-changed         release      refuses   binary-[a-z0-9]+/Packages[.a-z]* +Hash Sum mismatch
+apt_trixie              index_grown      index-grown           release      refuses   binary-[a-z0-9]+/Packages[.a-z]* +Hash Sum mismatch
+apt_trixie              deb_changed      package-changed       release      refuses   fn_[^ ]+[.]deb +Hash Sum mismatch
+apt_trixie              deb_grown        package-grown         release      refuses   fn_[^ ]+[.]deb +Hash Sum mismatch
+apt_trixie              expired          expired               expired      refuses   The primary key is not live +because: Expired on  InRelease' is not signed
+apt_trixie              rotation_first   release               first        installs  Setting up fn \(@version@\)
+apt_trixie              rotation_second  release               second       installs  Setting up fn \(@version@\)
+apt_trixie              rotation_ended   old-alone             release+old  refuses   Missing key @old@, which is needed to verify signature  InRelease' is not signed
+apt_trixie              keyring_upgrade  release               old-keyring  installs  Setting up fn-archive-keyring \(@version@\)
+piuparts_bullseye       upgrade          old-then-release      release+old  installs  PASS: Installation, upgrade and purging tests  Unpacking fn \(@version@\) over \(@old_version@\)
+dnf,dnf_bullseye        install          release               release      installs  Complete!
+dnf,dnf_bullseye        upgrade          old-then-release      release+old  installs  Upgraded:
+dnf,dnf_bullseye        other_key        other                 release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
+dnf,dnf_bullseye        repomd_changed   signed-index-changed  release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
+dnf,dnf_bullseye        repomd_grown     signed-index-grown    release      refuses   repomd.xml GPG signature verification error: Bad GPG signature
+dnf,dnf_bullseye        primary_changed  index-changed         release      refuses   Downloading successful, but checksum doesn't match
+dnf,dnf_bullseye        primary_grown    index-grown           release      refuses   Downloading successful, but checksum doesn't match
+dnf,dnf_bullseye        package_changed  package-changed       release      refuses   Package "fn-@version@-1.[a-z0-9_]+" from local repository "fn" has incorrect checksum
+dnf,dnf_bullseye        package_grown    package-grown         release      refuses   Package "fn-@version@-1.[a-z0-9_]+" from local repository "fn" has incorrect checksum
+dnf,dnf_bullseye        expired_key      expired               expired      refuses   repomd.xml GPG signature verification error: Bad GPG signature
+dnf,dnf_bullseye        rotation_first   release               first        installs  Importing GPG key 0x@second_short@
+dnf,dnf_bullseye        rotation_second  release               second       installs  Complete!
+dnf,dnf_bullseye        rotation_ended   old-alone             release+old  refuses   repomd.xml GPG signature verification error: Bad GPG signature
+zypper,zypper_bullseye  install          release               release      installs  Installing: fn-@version@-1
+zypper,zypper_bullseye  upgrade          old-then-release      release+old  installs  Installing: fn-@version@-1
+zypper,zypper_bullseye  other_key        other                 release      refuses   File 'repomd.xml' from repository 'fn' is signed with an unknown key '@other@'
+zypper,zypper_bullseye  repomd_changed   signed-index-changed  release      refuses   Signature verification failed for file 'repomd.xml' from repository 'fn'
+zypper,zypper_bullseye  repomd_grown     signed-index-grown    release      refuses   Signature verification failed for file 'repomd.xml' from repository 'fn'
+zypper,zypper_bullseye  primary_changed  index-changed         release      refuses   Digest verification failed for file '[^']*primary.xml[^']*'
+zypper,zypper_bullseye  primary_grown    index-grown           release      refuses   Digest verification failed for file '[^']*primary.xml[^']*'
+zypper,zypper_bullseye  package_changed  package-changed       release      refuses   Digest verification failed for file 'fn-@version@-1[^']*.rpm'
+zypper,zypper_bullseye  package_grown    package-grown         release      refuses   Digest verification failed for file 'fn-@version@-1[^']*.rpm'
+zypper,zypper_bullseye  expired_key      expired               expired      installs  Warning: The gpg key signing file 'repomd.xml' has expired
+zypper,zypper_bullseye  rotation_first   release               first        refuses   New repository or package signing key received:  Key Fingerprint: +@second_spaced@  Signature verification failed for repomd.xml
+zypper,zypper_bullseye  rotation_second  release               second       installs  Installing: fn-@version@-1
+zypper,zypper_bullseye  rotation_ended   old-alone             release+old  refuses   File 'repomd.xml' from repository 'fn' is signed with an unknown key '@old_id@'
+zypper,zypper_bullseye  repomd_key       release               repomd-key   installs  Automatically importing the following key:  Key Fingerprint: +@second_spaced@  Installing: fn-@version@-1
+pacman                  install          release               release      installs  installing fn
+pacman                  upgrade          old-then-release      release+old  installs  upgrading fn
+pacman                  other_key        other                 release      refuses   error: fn: key "@other@" is unknown
+pacman                  db_changed       signed-index-changed  release      refuses   error: fn: signature from "[^"]*" is invalid
+pacman                  db_grown         signed-index-grown    release      refuses   error: fn: signature from "[^"]*" is invalid
+pacman                  package_changed  package-changed       release      refuses   invalid or corrupted package \(checksum\)
+pacman                  package_grown    package-grown         release      refuses   expected download size exceeded
+pacman                  expired_key      expired               expired      refuses   error: fn: signature from "[^"]*" is unknown trust
+pacman                  rotation_first   release               first        refuses   error: fn: key "@second@" is unknown
+pacman                  rotation_second  release               second       refuses   error: fn: key "@first@" is unknown
+pacman                  rotation_ended   old-alone             release+old  refuses   error: fn: key "@old@" is unknown
 ]==])
 
-# fn_repository_rows(VAR): VAR lists every row's client and case, as CLIENT/CASE.
+# fn_repository_rows(VAR): VAR lists every row's clients and case, as CLIENT/CASE each.
 function(fn_repository_rows var)
     string(REGEX MATCHALL "(^|\n)[^#\n][^\n]*" lines "${fn_repository_cases}")
     set(rows "")
     foreach(line IN LISTS lines)
         string(STRIP "${line}" line)
         string(REGEX MATCH "^([^ ]+) +([^ ]+)" _ "${line}")
-        list(APPEND rows "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
+        set(case ${CMAKE_MATCH_2})
+        string(REPLACE "," ";" clients "${CMAKE_MATCH_1}")
+        foreach(client IN LISTS clients)
+            list(APPEND rows "${client}/${case}")
+        endforeach()
     endforeach()
     set(${var} "${rows}" PARENT_SCOPE)
 endfunction()
@@ -153,7 +130,8 @@ endfunction()
 # fn_repository_case(CLIENT CASE): sets repository, keys, outcome and says (a list) from the
 # row of CLIENT and CASE; stops when there is none, or it is malformed.
 macro(fn_repository_case client case)
-    string(REGEX MATCHALL "(^|\n)${client} +${case} +[^\n]*" _row "${fn_repository_cases}")
+    string(REGEX MATCHALL "(^|\n)([^ \n]*,)?${client}(,[^ \n]*)? +${case} +[^\n]*" _row
+           "${fn_repository_cases}")
     list(LENGTH _row _rows)
     if(NOT _rows EQUAL 1)
         message(FATAL_ERROR "test/repository-cases.cmake has ${_rows} rows for ${client} "
