@@ -35,42 +35,30 @@ ALLOWED = {b"RESET", b"OPTION", b"GETINFO", b"HAVEKEY", b"KEYINFO", b"SIGKEY", b
 FORBIDDEN = b"ERR 67109115 Forbidden <GPG Agent>\n"  # what gpg-agent says to a restricted client
 
 
-def pipe(source, sink):
+def pipe(source, sink, filtered=False):
+    """What source sends, on to sink; filtered (the client's requests), a line at a time, each
+    passed on if allowed, else refused to source."""
+    pending = b""
     try:
         while True:
             data = source.recv(65536)
             if not data:
                 break
-            sink.sendall(data)
+            if not filtered:
+                sink.sendall(data)
+                continue
+            pending += data
+            while b"\n" in pending:
+                line, pending = pending.split(b"\n", 1)
+                if line.split(b" ", 1)[0] in ALLOWED:
+                    sink.sendall(line + b"\n")
+                else:
+                    source.sendall(FORBIDDEN)
     except OSError:
         pass
     finally:
         try:
             sink.shutdown(socket.SHUT_WR)
-        except OSError:
-            pass
-
-
-def requests(client, agent):
-    """The client's lines to the agent, each passed on if allowed, else refused to the client."""
-    pending = b""
-    try:
-        while True:
-            data = client.recv(65536)
-            if not data:
-                break
-            pending += data
-            while b"\n" in pending:
-                line, pending = pending.split(b"\n", 1)
-                if line.split(b" ", 1)[0] in ALLOWED:
-                    agent.sendall(line + b"\n")
-                else:
-                    client.sendall(FORBIDDEN)
-    except OSError:
-        pass
-    finally:
-        try:
-            agent.shutdown(socket.SHUT_WR)
         except OSError:
             pass
 
@@ -87,7 +75,7 @@ def forward(listening, target):
         except OSError:
             client.close()
             continue
-        threading.Thread(target=requests, args=(client, agent), daemon=True).start()
+        threading.Thread(target=pipe, args=(client, agent, True), daemon=True).start()
         threading.Thread(target=pipe, args=(agent, client), daemon=True).start()
 
 
