@@ -14,11 +14,11 @@
 # "PREFIX|PACKAGE|VERSION|COPYRIGHT|FETCHED" for the notices (FETCHED: the source built on).
 
 include(${CMAKE_CURRENT_LIST_DIR}/musl-version.cmake) # with FN_MUSL_VERSION, FN_MUSL_SHA256
-set(musl_version ${fn_musl_version})
-set(musl_sha256 ${fn_musl_sha256})
+set(musl_version "${fn_musl_version}")
+set(musl_sha256 "${fn_musl_sha256}")
 if(FN_MUSL_VERSION AND NOT FN_MUSL_VERSION STREQUAL fn_musl_version)
-    set(musl_version ${FN_MUSL_VERSION})
-    set(musl_sha256 ${FN_MUSL_SHA256})
+    set(musl_version "${FN_MUSL_VERSION}")
+    set(musl_sha256 "${FN_MUSL_SHA256}") # empty: fn_musl_source asks for it
 elseif(FN_MUSL_SHA256 AND NOT FN_MUSL_SHA256 STREQUAL fn_musl_sha256)
     message(FATAL_ERROR "FN_MUSL_SHA256 is not the SHA-256 that ${CMAKE_CURRENT_LIST_DIR}/"
                         "musl-version.cmake pins for musl ${fn_musl_version}: ${fn_musl_sha256}")
@@ -207,7 +207,7 @@ set(sum "")
 if(EXISTS ${dsc})
     file(SHA256 ${dsc} sum)
 endif()
-if(NOT sum STREQUAL musl_sha256)
+if(NOT musl_sha256 OR NOT sum STREQUAL "${musl_sha256}")
     fn_musl_source(${musl_version} "${musl_sha256}")
     file(REMOVE_RECURSE ${FN_MUSL}/debian-source)
     file(COPY "${store}/" DESTINATION ${FN_MUSL}/debian-source)
