@@ -294,7 +294,8 @@ endforeach()
 foreach(variable IN LISTS variables)
     if(variable MATCHES "^(given|run)_(.+)$" AND NOT CMAKE_MATCH_2 IN_LIST names)
         message(FATAL_ERROR "cmake/dist.cmake gives ${variable}, but no writer of "
-                            "cmake/release-files.txt is cmake/scripts/${CMAKE_MATCH_2}.cmake")
+                            "cmake/release-files.txt is cmake/scripts/${CMAKE_MATCH_2}.cmake "
+                            "or fnrelease/${CMAKE_MATCH_2}.py")
     endif()
 endforeach()
 # The manifest first, then each writer, in the order the table's "after" column puts them.
@@ -306,10 +307,25 @@ foreach(writer IN LISTS own_writers)
     if(NOT DEFINED run_${name})
         set(run_${name} ${pinned})
     endif()
-    list(APPEND writes COMMAND ${run_${name}} ${CMAKE_COMMAND} -DMANIFEST=${release}
-                               -DPACKS=${packs_dir} -DGIT=${writer_git} ${commit}
-                               ${given_${name}}
-                               -P ${PROJECT_SOURCE_DIR}/${writer})
+    # A writer of fnrelease/ is run as its module, from the sources' folder, and takes what it
+    # is given as options: given_<name> is then its own options.
+    if(writer MATCHES "^fnrelease/(.+)\\.py$")
+        set(git_option "")
+        if(writer_git)
+            set(git_option --git=${writer_git})
+        endif()
+        if(DEFINED FN_REBUILD_AGAINST)
+            set(git_option --commit=${FN_COMMIT})
+        endif()
+        list(APPEND writes COMMAND ${run_${name}} ${FN_PYTHON} -B -m fnrelease.${CMAKE_MATCH_1}
+                                   --manifest=${release} --packs=${packs_dir} ${git_option}
+                                   ${given_${name}})
+    else()
+        list(APPEND writes COMMAND ${run_${name}} ${CMAKE_COMMAND} -DMANIFEST=${release}
+                                   -DPACKS=${packs_dir} -DGIT=${writer_git} ${commit}
+                                   ${given_${name}}
+                                   -P ${PROJECT_SOURCE_DIR}/${writer})
+    endif()
 endforeach()
 add_custom_target(dist_release ${writes}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}

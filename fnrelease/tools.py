@@ -1,0 +1,61 @@
+# SPDX-FileCopyrightText: 2026 The fn developers
+# SPDX-License-Identifier: MIT
+
+"""What the release's writers and tests share: running a tool, failing and skipping as ctest
+reads it (a test that could make none of its checks prints "skipped: WHY" and exits 0, which
+test/skippable.sh turns into ctest's skip), and a file's digest."""
+
+import hashlib
+import shlex
+import subprocess
+import sys
+from typing import NoReturn
+
+
+class Failed(Exception):
+    """A check or a step that failed, with what the user is to read."""
+
+
+def fail(message: str) -> NoReturn:
+    raise Failed(message)
+
+
+def run(command, *, check: bool = True, **kwargs) -> subprocess.CompletedProcess:
+    """Runs COMMAND with its output taken as text; one that fails, where CHECK, fails with its
+    command line, its status and what it printed."""
+    kwargs.setdefault("stdout", subprocess.PIPE)
+    kwargs.setdefault("stderr", subprocess.PIPE)
+    kwargs.setdefault("text", True)
+    try:
+        done = subprocess.run([str(part) for part in command], **kwargs)
+    except OSError as error:
+        fail(f"{shlex.join(str(part) for part in command)}: {error}")
+    if check and done.returncode != 0:
+        said = "\n".join(part for part in (done.stdout, done.stderr)
+                         if isinstance(part, str) and part.strip())
+        fail(f"{shlex.join(str(part) for part in command)} exited {done.returncode}"
+             + (f":\n{said.rstrip()}" if said else ""))
+    return done
+
+
+def sha256(path) -> str:
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def main(body) -> NoReturn:
+    """Runs BODY(), a script's work: a failure is printed and exits 1, a skip prints its line."""
+    try:
+        status = body()
+    except Failed as failure:
+        print(f"FAILED: {failure}", file=sys.stderr)
+        sys.exit(1)
+    sys.exit(status or 0)
+
+
+def skip(why: str) -> NoReturn:
+    print(f"skipped: {why}", flush=True)
+    sys.exit(0)
