@@ -154,6 +154,8 @@ def body() -> int:
     parser.add_argument("--dist", type=Path)
     parser.add_argument("--runner")
     args = parser.parse_args()
+    if args.manifest and not (args.dist and args.runner):
+        parser.error("a release's manifest needs its --dist and --runner")
     source = args.source
     rows = targets(source)
     release = Release(args.manifest, args.dist.resolve(), args.runner, rows) if args.manifest else None
