@@ -13,8 +13,8 @@
 # fn_skipped_test(NAME TOOL): a check that needs a tool this machine lacks stays in the suite,
 # as skipped, and names it.
 #
-# fn_python_test(NAME SCRIPT ARGS...): the script SCRIPT of this folder, run by FN_PYTHON, as
-# fn_skippable_test runs a test; without that python3, skipped.
+# fn_python_test(NAME SCRIPT ARGS...): SCRIPT, a path in the tree (test/X.py), run by FN_PYTHON
+# as fn_skippable_test runs a test; without that python3, skipped.
 #
 # fn_package_test(NAME FILE FORMAT TARGET RECORD WORK [-DKEY=VALUE...]): FILE, a package of fn of
 # FORMAT for TARGET (a row of targets.txt), with RECORD, what its build recorded of it, is
@@ -25,6 +25,7 @@
 # (deb-bullseye.cmake), in a root unpacked into the test's folder.
 
 set(fn_package_tests_dir ${CMAKE_CURRENT_LIST_DIR})
+get_filename_component(fn_package_tests_tree ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 
 function(fn_skippable_test name)
     if(DEFINED CMAKE_PROJECT_NAME) # configure, which evaluates generator expressions
@@ -41,7 +42,7 @@ endfunction()
 
 function(fn_python_test name script)
     if(FN_PYTHON)
-        fn_skippable_test(${name} ${FN_PYTHON} -B ${fn_package_tests_dir}/${script} ${ARGN})
+        fn_skippable_test(${name} ${FN_PYTHON} -B ${fn_package_tests_tree}/${script} ${ARGN})
     else()
         fn_skipped_test(${name} "Debian's python3 (/usr/bin/python3)")
     endif()
@@ -57,7 +58,7 @@ function(fn_package_test name file format target record work)
         string(TOLOWER "${CMAKE_MATCH_1}" key)
         list(APPEND settings "--${key}=${CMAKE_MATCH_2}")
     endforeach()
-    fn_python_test(${name} ../${check} --package=${file} --arch=${fn_target_${target}_${format}}
+    fn_python_test(${name} ${check} --package=${file} --arch=${fn_target_${target}_${format}}
                    --record=${record} --work=${work} ${settings})
 endfunction()
 

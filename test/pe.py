@@ -20,11 +20,12 @@ from fnrelease import tools  # noqa: E402
 
 def check(args) -> None:
     pe = tools.run([args.objdump, "-p", args.binary]).stdout
-    wanted = ["DYNAMIC_BASE", "NX_COMPAT", r"Base Relocation Directory \[\.reloc\]",
-              "Time/Date[^\n]* 1970\n"]  # the time stamp is 0
+    wanted = {"DYNAMIC_BASE": "DYNAMIC_BASE", "NX_COMPAT": "NX_COMPAT",
+              "its relocations": r"Base Relocation Directory \[\.reloc\]",
+              "no time stamp": "Time/Date[^\n]* 1970\n"}  # the time stamp is 0
     if args.bits == 64:
-        wanted.append("HIGH_ENTROPY_VA")
-    lost = [property for property in wanted if not re.search(property, pe)]
+        wanted["HIGH_ENTROPY_VA"] = "HIGH_ENTROPY_VA"
+    lost = [property for property, pattern in wanted.items() if not re.search(pattern, pe)]
     dlls = re.findall(r"DLL Name: [^\n]+", pe)
     lost += [f"static runtime ({dll})" for dll in dlls
              if re.search(r"(lib(gcc|stdc|winpthread)|mingw)", dll)]

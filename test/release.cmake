@@ -129,7 +129,7 @@ fn_skippable_test(release_configure
                   sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
                   -DWORK=${work}/configure -P ${tests}/release-configure.cmake)
 # The addresses the release is published at, and the lock of its build folder.
-fn_python_test(release_addresses addresses.py ${CMAKE_COMMAND} ${work}/addresses)
+fn_python_test(release_addresses test/addresses.py ${CMAKE_COMMAND} ${work}/addresses)
 fn_skippable_test(release_lock
                   ${CMAKE_COMMAND} -DWORK=${work}/lock -P ${tests}/release-lock.cmake)
 
