@@ -52,9 +52,9 @@ endfunction()
 # fn_package_run(PROGRAM): it writes exactly fn(), run as its build's suite runs it, through the
 # emulator RECORD names (or through RUNNER, where one is set), unless that emulator is missing.
 function(fn_package_run program)
-    set(run --record=${RECORD})
+    set(run --record=${RECORD} --)
     if(DEFINED RUNNER)
-        set(run ${RUNNER})
+        set(run -- ${RUNNER})
     endif()
     set(checks ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/package_checks.py)
     execute_process(COMMAND ${fn_package_python} -B ${checks} --package=${PACKAGE} ${run} ${program}

@@ -119,8 +119,8 @@ class Package:
 
 
 def main() -> None:
-    """package_checks.py --package=PACKAGE --record=RECORD PROGRAM
-       package_checks.py --package=PACKAGE RUNNER... PROGRAM
+    """package_checks.py --package=PACKAGE --record=RECORD -- PROGRAM
+       package_checks.py --package=PACKAGE -- RUNNER... PROGRAM
     PACKAGE's PROGRAM writes fn(), through the emulator RECORD names, or through RUNNER: for the
     package tests still in CMake (package-checks.cmake's fn_package_run)."""
     parser = argparse.ArgumentParser(description=main.__doc__)
