@@ -7,6 +7,9 @@
 # tests' is package_checks.py, which fn_package_run runs.
 
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
+# Not used here: layout.cmake, which includes this one, reads its manifest with it
+# (fn_manifest_signing_keys).
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
 find_program(fn_package_python python3 PATHS /usr/bin NO_DEFAULT_PATH) # Debian's
 
 # fn_package_tool(PROGRAM PACKAGE): PROGRAM, or the test is skipped for the Debian PACKAGE.
