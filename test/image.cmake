@@ -6,7 +6,7 @@
 #              which are exactly PLATFORMS (apart by commas)
 #   docker     skopeo converts it to a docker-archive that `docker load` takes, tagged fn:VERSION
 #   platform   the layer of PLATFORM holds exactly the program and the notices of ARCHIVE, and
-#              the program passes the process suite (artifact.cmake, as RECORD says it runs)
+#              the program passes the process suite (artifact.py, as RECORD says it runs)
 #   runc       the linux/amd64 image runs under runc, from the bundle umoci makes of it: exactly
 #              fn() and exit 0 into a pipe, a file and /dev/full, as user 65534
 #   cmake -DMODE=... -DIMAGE=fn-V-oci.tar -DVERSION=... -DWORK=... [-DPLATFORMS=... |
