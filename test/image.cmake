@@ -6,12 +6,12 @@
 #              which are exactly PLATFORMS (apart by commas)
 #   docker     skopeo converts it to a docker-archive that `docker load` takes, tagged fn:VERSION
 #   platform   the layer of PLATFORM holds exactly the program and the notices of ARCHIVE, and
-#              the program passes the process suite (artifact.cmake, as RECORD says it runs)
+#              the program passes the process suite (artifact.py, as RECORD says it runs)
 #   runc       the linux/amd64 image runs under runc, from the bundle umoci makes of it: exactly
 #              fn() and exit 0 into a pipe, a file and /dev/full, as user 65534
 #   cmake -DMODE=... -DIMAGE=fn-V-oci.tar -DVERSION=... -DWORK=... [-DPLATFORMS=... |
 #         -DPLATFORM=... -DARCHIVE=... -DRECORD=... -DNOTICES=... -DRUNNER=...
-#         -DARTIFACT_SCRIPT=... -DUNPACKED=...]
+#         -DPYTHON=... -DARTIFACT_SCRIPT=... -DUNPACKED=...]
 #         -P image.cmake
 
 cmake_policy(VERSION 3.25)
@@ -124,10 +124,9 @@ elseif(MODE STREQUAL "platform")
     endif()
     # The layer, as an archive, through the same test as every artifact.
     file(COPY_FILE "${WORK}/image/${digest}" "${WORK}/layer.tar.gz")
-    run(${CMAKE_COMMAND} -DARTIFACT=${WORK}/layer.tar.gz -DLICENSE=- -DRECORD=${RECORD}
-        "-DNOTICES=${NOTICES}" -DRUNNER=${RUNNER} -DWORK=${UNPACKED}
-        -P ${ARTIFACT_SCRIPT})
-    message("${out}${err}") # with a skip's marker, which is on standard error
+    run(${PYTHON} -B ${ARTIFACT_SCRIPT} --artifact=${WORK}/layer.tar.gz --license=-
+        --record=${RECORD} "--notices=${NOTICES}" --runner=${RUNNER} --work=${UNPACKED})
+    message("${out}${err}") # with a skip's marker
 elseif(MODE STREQUAL "runc")
     find_program(RUNC runc PATHS /usr/sbin /sbin)
     execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 
 # The release's tests of each artifact, added in ctest as it starts, from the manifest the
-# release's build wrote: included by the file release.cmake generates, which sets CMAKE_COMMAND,
+# release's build wrote: included by the file release.cmake generates, which sets CMAKE_COMMAND, FN_PYTHON,
 # manifest, dist, work, packs_dir (where the targets' builds packed), tests, version, skopeo,
 # runner and native (this machine's Debian architecture). Where no release was made, there is no
 # manifest, and only release_files runs, to fail.
@@ -67,9 +67,9 @@ foreach(artifact IN LISTS artifacts)
     fn_format(licenses ${format} license)
     fn_format(check ${format} check)
     release_test(release_runs_${file}
-                 ${CMAKE_COMMAND} -DARTIFACT=${dist}/${file}
-                 -DLICENSE=${licenses} -DRECORD=${record} -DNOTICES=${notices} -DRUNNER=${runner}
-                 -DWORK=${work}/${file} -P ${tests}/artifact.cmake)
+                 ${FN_PYTHON} -B ${tests}/artifact.py --artifact=${dist}/${file}
+                 --license=${licenses} --record=${record} --notices=${notices} --runner=${runner}
+                 --work=${work}/${file})
     set_tests_properties(release_runs_${file} PROPERTIES FIXTURES_SETUP unpacked)
 
     if(NOT check STREQUAL "-")
@@ -106,7 +106,8 @@ foreach(artifact IN LISTS artifacts)
                      ${CMAKE_COMMAND} -DIMAGE=${dist}/${image} -DVERSION=${version}
                      -DWORK=${work}/release_image_${name} -DMODE=platform -DPLATFORM=${platform}
                      -DARCHIVE=${dist}/${file} -DRECORD=${record} -DRUNNER=${runner}
-                     -DUNPACKED=${work}/${image}/${name} -DARTIFACT_SCRIPT=${tests}/artifact.cmake
+                     -DUNPACKED=${work}/${image}/${name} -DPYTHON=${FN_PYTHON}
+                     -DARTIFACT_SCRIPT=${tests}/artifact.py
                      -DNOTICES=${notices} -P ${tests}/image.cmake)
         set_tests_properties(release_image_${name} PROPERTIES FIXTURES_SETUP unpacked)
     endif()

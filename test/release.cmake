@@ -42,6 +42,7 @@ execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native
 set(image ${named_oci})
 string(CONFIGURE [==[
 set(CMAKE_COMMAND [[@CMAKE_COMMAND@]])
+set(FN_PYTHON [[@FN_PYTHON@]])
 set(manifest [[@manifest@]])
 set(dist [[@dist_dir@]])
 set(work [[@work@]])
@@ -128,7 +129,7 @@ fn_skippable_test(release_configure
                   sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
                   -DWORK=${work}/configure -P ${tests}/release-configure.cmake)
 # The addresses the release is published at, and the lock of its build folder.
-add_test(NAME release_addresses COMMAND ${CMAKE_COMMAND} -P ${tests}/addresses.cmake)
+fn_python_test(release_addresses test/addresses.py ${CMAKE_COMMAND} ${work}/addresses)
 fn_skippable_test(release_lock
                   ${CMAKE_COMMAND} -DWORK=${work}/lock -P ${tests}/release-lock.cmake)
 
