@@ -37,10 +37,15 @@ def body() -> None:
     # Every name and field that holds the version, in each format's spelling of it: the values
     # of CPack's settings, but those that are paths, which may hold anything.
     config = args.cpack_config.read_text()
-    for pair in args.spelled:
-        spelled, old = pair.split("=", 1)
-        config = re.sub(rf'(\nset\(CPACK_[A-Z0-9_]+ "[^"/\n]*){re.escape(spelled)}([^"/\n]*"\))',
-                        lambda m: f"{m.group(1)}{old}{m.group(2)}", config)
+    spellings = [pair.split("=", 1) for pair in dict.fromkeys(args.spelled)]
+
+    def respelled(match: re.Match) -> str:
+        value = match.group(2)
+        for spelled, old in spellings:
+            value = value.replace(spelled, old)
+        return f"{match.group(1)}{value}{match.group(3)}"
+    # each occurrence in a value, such as the list of the files a build packs
+    config = re.sub(r'(\nset\(CPACK_[A-Z0-9_]+ ")([^"/\n]*)("\))', respelled, config)
     for part, number in zip(("MAJOR", "MINOR", "PATCH"), args.old.split(".")):
         config = re.sub(rf'(set\(CPACK_PACKAGE_VERSION_{part}) "[^"]*"',
                         lambda m: f'{m.group(1)} "{number}"', config)
