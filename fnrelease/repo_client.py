@@ -134,8 +134,9 @@ class Case:
     def stop_agents(self) -> None:
         """Agents that gpg started, in the home, in the script's gpg_homes and in a client's root
         (dnf's pubring), are stopped however the test ends."""
-        pubrings = [Path(path) for path in glob.glob(f"{glob.escape(str(self.work))}/**/pubring",
-                                                     recursive=True)]
+        # not through the links of a root, which lead into this machine's
+        pubrings = [Path(folder) / "pubring" for folder, dirs, _ in os.walk(self.work)
+                    if "pubring" in dirs]
         for folder in [self.home, *self.gpg_homes, *pubrings]:
             if folder.is_dir():
                 subprocess.run(["gpgconf", "--homedir", folder, "--kill", "all"],
