@@ -9,10 +9,11 @@ signing, what the client must say, and its refusal; and the checks of an install
 (a tool or root missing skips the test, fn writes fn(), what a removal leaves).
 
 Every client case is given, from configure (repository-tests.cmake writes them once, in a file
-that argparse reads as @FILE): --dist, --manifest, --old (fn 0.9.0's folder, old_release.py's)
-and --old-version, --target (this machine's row of the target table), and for each format that
-row has, --machine=FORMAT=NAME and --version=FORMAT=VERSION (the release's, as it spells it) and
---old-package=FORMAT=FILE; then --client, --case and --work."""
+that argparse reads as @FILE): --old (fn 0.9.0's folder, old_release.py's) and --old-version,
+--target (this machine's row of the target table), and for each format that row has,
+--machine=FORMAT=NAME, --version=FORMAT=VERSION (the release's, as it spells it) and
+--old-package=FORMAT=FILE; then, on its command, --dist and --manifest (the release's, or a
+copy's), --client, --case and --work."""
 
 import argparse
 import glob

@@ -25,7 +25,8 @@ test/repository-cases.txt, whose repository and keys are made here:
   signed-index-*, index-*,        index itself is not as signed, apt-get install for all,
   package-*                       installing nothing
 CTest runs it, through with-gnupg.sh (FN_TEST_GNUPGHOME, the home of the test's own keys):
-    apt_repo.py @clients.args --client=apt_SUITE|piuparts_SUITE --case=... --work=...
+    apt_repo.py @clients.args --dist=build/dist --manifest=release.json
+                --client=apt_SUITE|piuparts_SUITE --case=... --work=...
 (fnrelease/repo_client.py names the arguments). Skipped without root, or where the root is
 missing and cannot be made (no mmdebstrap, or Debian's archive out of reach), or where the
 manifest says the release is unsigned."""

@@ -7,7 +7,8 @@ the test's own (every path in WORK, SigLevel = Required DatabaseRequired, Server
 copy of DIST/arch/$arch), in an empty root, with no network (unshare -n): no key can be looked
 up. Its keyring holds the keys of the case, imported by gpg and trusted as pacman-key
 --lsign-key would make them (without the local secret key that pacman-key --init makes).
-    with-gnupg.sh pacman_repo.py @clients.args --client=pacman --case=... --work=...
+    with-gnupg.sh pacman_repo.py @clients.args --dist=build/dist --manifest=release.json
+                                 --client=pacman --case=... --work=...
 CASE, with CLIENT a row of test/repository-cases.txt, as in rpm_repo.py, for this machine's
 package. The test's own keys are made in FN_TEST_GNUPGHOME. Skipped without pacman or root, or
 where the manifest says the release is unsigned."""

@@ -18,14 +18,14 @@ endif()
 # ---- The older version that the upgrade cases start from ----------------------------------
 # fn 0.9.0 packed again from the build for this machine (.rpm, .deb, Arch package), into
 # ${work}/old, once for every client's tests (about 6 s). The clients install this machine's
-# packages: they run fn as it is. What the clients are given, of the release and of this
-# machine's row of the target table, is written once, in ${work}/clients.args, which each
-# client's script (and the faults' test) reads as @FILE (fnrelease/repo_client.py).
+# packages: they run fn as it is. What the clients are given of this machine's row of the
+# target table and of fn 0.9.0 is written once, in ${work}/clients.args, which each client's
+# script reads as @FILE (fnrelease/repo_client.py); the release and its manifest are named on
+# each test's command, where the faults' test finds them to give a copy's instead.
 set(fn_old_version 0.9.0)
 set(fn_old_packages ${work}/old)
 set(fn_client_args ${work}/clients.args)
-set(facts --dist=${dist_dir} --manifest=${manifest} --old=${fn_old_packages}
-    --old-version=${fn_old_version})
+set(facts --old=${fn_old_packages} --old-version=${fn_old_version})
 fn_host_target(host)
 if(host)
     list(APPEND facts --target=${host})
@@ -81,8 +81,8 @@ foreach(row IN LISTS rows)
     list(POP_FRONT row client case script repository)
     set(name release_${client}_${case})
     fn_skippable_test(${name} sh ${tests}/with-gnupg.sh ${fn_client_python} ${tests}/${script}
-                      @${fn_client_args} --client=${client} --case=${case}
-                      --work=${work}/${name})
+                      @${fn_client_args} --dist=${dist_dir} --manifest=${manifest}
+                      --client=${client} --case=${case} --work=${work}/${name})
     if(repository STREQUAL "old-then-release")
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED old_version)
     endif()
@@ -97,7 +97,8 @@ endforeach()
 foreach(client IN ITEMS rpm rpm_bullseye)
     fn_skippable_test(release_${client}_signatures
                       sh ${tests}/with-gnupg.sh ${fn_client_python} ${tests}/rpm_repo.py
-                      @${fn_client_args} --client=${client} --case=signatures
+                      @${fn_client_args} --dist=${dist_dir} --manifest=${manifest}
+                      --client=${client} --case=signatures
                       --work=${work}/release_${client}_signatures)
 endforeach()
 set_tests_properties(release_rpm_bullseye_signatures PROPERTIES TIMEOUT 1800)
