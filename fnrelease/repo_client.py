@@ -28,7 +28,7 @@ from pathlib import Path
 from typing import NoReturn
 
 from fnrelease import repository_cases
-from fnrelease.gpgv import signed_data, verify
+from fnrelease import verify
 from fnrelease.tools import fail, main, run, skip
 
 
@@ -182,10 +182,10 @@ class Case:
             fail(f"The release is signed by {self.signers}, as its manifest says, but has no "
                  f"{signed}")
         run([*self.gpg, "--import", self.dist / self.keyring_asc])
-        verified = verify(signed, self.dist / self.keyring_pgp, signed_data(signed))
-        if verified.lacking(self.signers):
-            fail(f"{signed} holds no valid signature by {verified.lacking(self.signers)}, of the "
-                 f"release's keys as its manifest names them:\n{verified.said}")
+        wrong = verify.lacking(self.signers, self.dist / self.keyring_pgp, signed,
+                               verify.signed_data(signed))
+        if wrong:
+            fail(f"{wrong}: the release's keys, as its manifest names them")
         if len(self.signers) < 2 and self.keys in ("first", "second"):
             skip("the release is signed by one key: no rotation to follow")
 

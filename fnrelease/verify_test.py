@@ -1,10 +1,11 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
-"""fnrelease.gpgv names the keys of a signature's valid signatures, as gpgv verifies it against a
-keyring: each key of a detached signature by two, or of a clearsigned file, and none where the
-signed file changed or the keyring lacks the key.
+"""fnrelease.verify names the keys of a signature's valid signatures, as gpgv verifies it against
+a keyring: each key of a detached signature by two, or of a clearsigned file, and none where the
+signed file changed or the keyring lacks the key; and says what is wrong where one of the keys
+asked for made none.
 
-    python3 -m unittest fnrelease.gpgv_test   (CTest: fn_gpgv_signers)"""
+    python3 -m unittest fnrelease.verify_test   (CTest: fn_gpgv_signers)"""
 
 import os
 import re
@@ -14,7 +15,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from fnrelease.gpgv import signed_data, verify
+from fnrelease.verify import lacking, signed_data, signers
 
 
 class Gpgv(unittest.TestCase):
@@ -53,25 +54,27 @@ class Gpgv(unittest.TestCase):
         self.gpg("-u", f"{self.a}!", "-u", f"{self.b}!", "--armor", "--detach-sign",
                  "-o", signature, self.data)
         self.assertEqual(signed_data(signature), self.data)
-        verified = verify(signature, self.both, self.data)
-        self.assertEqual(sorted(verified.signers), sorted([self.a, self.b]))
-        self.assertEqual(verified.lacking([self.a, self.b]), [])
-        self.assertEqual(verified.status, 0)
-        self.assertEqual(verify(signature, self.only_a, self.data).lacking([self.a, self.b]),
-                         [self.b])
+        valid, done = signers(self.both, signature, self.data)
+        self.assertEqual(sorted(valid), sorted([self.a, self.b]))
+        self.assertEqual(done.returncode, 0)
+        self.assertIsNone(lacking([self.a, self.b], self.both, signature, self.data))
+        self.assertEqual(signers(self.only_a, signature, self.data)[0], [self.a])
+        self.assertIn(f"not signed by [{self.b}]",
+                      lacking([self.a, self.b], self.only_a, signature, self.data))
         with open(self.data, "a") as f:
             f.write("changed\n")
-        changed = verify(signature, self.both, self.data)
-        self.assertEqual(changed.signers, [])
-        self.assertNotEqual(changed.status, 0)
+        valid, done = signers(self.both, signature, self.data)
+        self.assertEqual(valid, [])
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIsNotNone(lacking([self.a], self.both, signature, self.data))
 
     def test_clearsigned(self):
         release = self.folder / "InRelease"
         self.gpg("-u", f"{self.a}!", "--clearsign", "-o", release, self.data)
         self.assertIsNone(signed_data(release))
-        self.assertEqual(verify(release, self.both).signers, [self.a])
+        self.assertEqual(signers(self.both, release)[0], [self.a])
         release.write_text(release.read_text().replace("  fn", "  fx"))
-        self.assertEqual(verify(release, self.both).signers, [])
+        self.assertEqual(signers(self.both, release)[0], [])
 
 
 if __name__ == "__main__":
