@@ -22,7 +22,7 @@
 # names; each -DKEY=VALUE is handed on as --key=value (KEYRING: the keys that signed it).
 #
 # fn_bullseye_test(NAME DEB): the .deb for this machine is installed, run and purged in Debian 11
-# (deb-bullseye.cmake), in a root unpacked into the test's folder.
+# (deb_bullseye.py), in a root unpacked into the test's folder.
 
 set(fn_package_tests_dir ${CMAKE_CURRENT_LIST_DIR})
 get_filename_component(fn_package_tests_tree ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
@@ -63,8 +63,7 @@ function(fn_package_test name file format target record work)
 endfunction()
 
 function(fn_bullseye_test name deb)
-    fn_skippable_test(${name} ${CMAKE_COMMAND} -DPACKAGE=${deb}
-                      -P ${fn_package_tests_dir}/deb-bullseye.cmake)
-    # the first on a machine waits for mmdebstrap (debian-root.cmake), with the others
+    fn_skippable_test(${name} ${FN_PYTHON} -B ${fn_package_tests_dir}/deb_bullseye.py ${deb})
+    # the first on a machine waits for mmdebstrap (fnrelease/debian_root.py), with the others
     set_tests_properties(${name} PROPERTIES TIMEOUT 1800)
 endfunction()

@@ -86,9 +86,8 @@ foreach(artifact IN LISTS artifacts)
         fn_skipped_test(release_signed_${file} "a signed release (FN_SIGNING_KEY)")
         list(APPEND added release_signed_${file})
     elseif(format STREQUAL "rpm")
-        release_test(release_signed_${file} ${CMAKE_COMMAND} -DSIGNED=${dist}/${file}
-                     -DUNSIGNED=${packs_dir}/${target}/unsigned/${file}
-                     -P ${tests}/rpm-signature.cmake)
+        release_test(release_signed_${file} ${FN_PYTHON} -B ${tests}/rpm_signature.py
+                     ${dist}/${file} ${packs_dir}/${target}/unsigned/${file})
     endif()
     if(format STREQUAL "deb" AND fn_target_${target}_deb STREQUAL native)
         fn_bullseye_test(release_installs_${file}_bullseye ${dist}/${file})

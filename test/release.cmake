@@ -147,7 +147,7 @@ include(${tests}/repository-tests.cmake)
 # index or a package changed (15 s on 15 cores, under 2 minutes on 2).
 fn_skippable_test(release_faults
                   ${CMAKE_COMMAND} -DDIST=${dist_dir} -DMANIFEST=${manifest} -DPACKS=${packs_dir}
-                  -DOLD=${fn_old_packages} -DOLD_VERSION=${fn_old_version}
+                  -DPYTHON=${FN_PYTHON} -DCLIENT_ARGS=${fn_client_args}
                   -DWORK=${work}/faults -P ${tests}/faults.cmake)
 set_tests_properties(release_faults PROPERTIES TIMEOUT 1800)
 
