@@ -63,7 +63,7 @@ function(fn_package_test name file format target record work)
 endfunction()
 
 function(fn_bullseye_test name deb)
-    fn_skippable_test(${name} ${FN_PYTHON} -B ${fn_package_tests_dir}/deb_bullseye.py ${deb})
+    fn_python_test(${name} test/deb_bullseye.py ${deb})
     # the first on a machine waits for mmdebstrap (fnrelease/debian_root.py), with the others
     set_tests_properties(${name} PROPERTIES TIMEOUT 1800)
 endfunction()
