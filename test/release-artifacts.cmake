@@ -15,6 +15,7 @@ endif()
 cmake_policy(VERSION 3.25) # ctest reads this under none, and the functions below need some
 include(${tests}/../cmake/targets.cmake) # the target table, for fn_package_test
 include(${tests}/add-tests.cmake)
+file(MAKE_DIRECTORY ${work})
 set(listed ${work}/artifact-tests.cmake)
 execute_process(COMMAND ${python} -B ${tests}/release_artifacts.py --manifest=${manifest}
                         --tables=${tables} --dist=${dist} --work=${work} --packs=${packs_dir}
