@@ -67,7 +67,8 @@ def index(args, ref: str) -> None:
 
 
 def docker(args, ref: str, work: Path) -> None:
-    run(["skopeo", "copy", "--quiet", ref, f"docker-archive:{work}/fn.docker.tar:fn:{args.version}"])
+    run(["skopeo", "copy", "--quiet", ref,
+         f"docker-archive:{work}/fn.docker.tar:fn:{args.version}"])
     with tarfile.open(work / "fn.docker.tar") as archive:
         archive.extractall(work / "docker")
     text = (work / "docker/manifest.json").read_text()

@@ -28,7 +28,8 @@ PROBE = """cmake_policy(VERSION 3.25)
 include("{tree}/cmake/release-files.cmake")
 string(REPLACE "," ";" files "${{FILES}}")
 string(REPLACE "," ";" signatures "${{SIGNATURES}}")
-fn_release_files(got 1.2.3 "${{SIGNED}}" FILES ${{files}} SIGNATURES ${{signatures}} TABLE ${{TABLE}})
+fn_release_files(got 1.2.3 "${{SIGNED}}" FILES ${{files}} SIGNATURES ${{signatures}}
+                 TABLE ${{TABLE}})
 list(JOIN got_writers "\\n" writers)
 file(WRITE "${{OUT}}.writers" "${{writers}}\\n")
 file(WRITE "${{OUT}}.json" "${{got_json}}\\n")
@@ -50,7 +51,11 @@ CASES = {
 x  x.txt              w/x.cmake y   no  yes -
 y  y-{version}.txt    w/y.cmake z   no  yes x
 z  z-{version}.txt    w/z.cmake -   no  yes y,x
-""", False, "", r"^writers: z y x\nx x[.]txt \[\]\ny y-1[.]2[.]3[.]txt \[x\]\nz z-1[.]2[.]3[.]txt \[y,x\]\n$"),
+""", False, "", r"^writers: z y x\n"
+                r"x x[.]txt \[\]\n"
+                r"y y-1[.]2[.]3[.]txt \[x\]\n"
+                r"z z-1[.]2[.]3[.]txt \[y,x\]\n"
+                r"$"),
     "signed": ("""
 s  s.txt   w/s.cmake  -  yes yes -
 """, True, "", r"\ns s[.]txt \[\]\nsignature s[.]txt[.]asc \[\]\n$"),
@@ -61,7 +66,15 @@ repository */*         w/r.cmake -  no  yes -
 signature  *           w/a.cmake *  no  yes -
 d          d.txt       w/d.cmake setup,keyring no yes -
 """, False, "one.list,pool/key.deb,key.gpg,key.asc,pool/x|pool/x.sig",
-        r"^writers: r d a\nsetup one[.]list \[d\]\nkeyring key[.]gpg \[d\]\nkeyring key[.]asc \[d\]\nrepository pool/key[.]deb \[\]\nrepository pool/x \[\]\nsignature pool/x[.]sig \[\]\nd d[.]txt \[\]\n$"),
+        r"^writers: r d a\n"
+        r"setup one[.]list \[d\]\n"
+        r"keyring key[.]gpg \[d\]\n"
+        r"keyring key[.]asc \[d\]\n"
+        r"repository pool/key[.]deb \[\]\n"
+        r"repository pool/x \[\]\n"
+        r"signature pool/x[.]sig \[\]\n"
+        r"d d[.]txt \[\]\n"
+        r"$"),
     "unsigned": ("""
 s  s.txt   w/s.cmake  -  yes yes -
 """, False, "", r"^writers: s\ns s[.]txt \[\]\n$"),
@@ -104,7 +117,16 @@ a  a.txt  w/a.cmake  -  no maybe -
     "left_out": (ROWS_KEYED, False, "one.list,pool/key.deb,pool/x|pool/x.sig",
                  r"^writers: d a\nsums sums \[\]\nd d[.]txt \[\]\n$"),
     "kept": (ROWS_KEYED, True, "one.list,pool/key.deb,key.gpg,pool/x|pool/x.sig",
-             r"^writers: r d a\nsetup one[.]list \[d\]\nkeyring key[.]gpg \[d\]\nrepository pool/key[.]deb \[\]\nrepository pool/x \[\]\nsums sums \[\]\nsignature sums[.]asc \[\]\nsignature pool/x[.]sig \[\]\nd d[.]txt \[\]\n$"),
+             r"^writers: r d a\n"
+             r"setup one[.]list \[d\]\n"
+             r"keyring key[.]gpg \[d\]\n"
+             r"repository pool/key[.]deb \[\]\n"
+             r"repository pool/x \[\]\n"
+             r"sums sums \[\]\n"
+             r"signature sums[.]asc \[\]\n"
+             r"signature pool/x[.]sig \[\]\n"
+             r"d d[.]txt \[\]\n"
+             r"$"),
 }
 
 
@@ -153,7 +175,9 @@ def check(args) -> None:
                f"fn.sources,fn.repo,apt/dists/stable/Release,{keyring}.asc"
                "|apt/dists/stable/InRelease")
     for expected in (r"^writers: oci source make-repositories sbom buildinfo assemble\n",
-                     r"\nsource fn-1[.]2[.]3[.]tar[.]gz \[sbom,buildinfo\]\nsignature fn-1[.]2[.]3[.]tar[.]gz[.]asc \[\]\n",
+                     r"\n"
+                     r"source fn-1[.]2[.]3[.]tar[.]gz \[sbom,buildinfo\]\n"
+                     r"signature fn-1[.]2[.]3[.]tar[.]gz[.]asc \[\]\n",
                      r"\nsums SHA256SUMS \[\]\nsignature SHA256SUMS[.]asc \[\]\n",
                      rf"\nkeyring {re.escape(keyring)}[.]asc \[sbom,buildinfo\]\n",
                      r"\nrepository apt/dists/stable/Release \[\]\n",
