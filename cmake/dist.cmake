@@ -10,7 +10,6 @@
 # files whoever builds it, where and when.
 
 include(targets)
-include(json)
 include(repository-layout)
 include(release-files)
 include(signing)
@@ -83,6 +82,9 @@ if(DEFINED FN_REBUILD_AGAINST)
     endif()
 endif()
 set(fn_dist_python3 ${FN_PYTHON}) # Debian's, which drives the packers again (fnrelease)
+if(NOT FN_PYTHON) # and writes the release's own files: no other python3 on PATH will do
+    list(APPEND lacking python3)
+endif()
 foreach(need ${packers} "dpkg-query:dpkg" ${git_need} "fakeroot:fakeroot" "python3:python3-minimal")
     string(REPLACE ":" ";" need "${need}")
     list(GET need 0 program)
@@ -99,11 +101,12 @@ if(lacking)
                         "apt-get install ${lacking}")
 endif()
 # A release is made from a git checkout, whose last commit it is of; a rebuild from the source
-# archive, whose commit is FN_COMMIT: the writers are given it (commit), and git is not asked.
+# archive, whose commit is fn_rebuild_commit: the writers are given it (commit), and git is not
+# asked.
 set(commit "")
 set(writer_git ${GIT_EXECUTABLE})
 if(DEFINED FN_REBUILD_AGAINST)
-    set(commit -DCOMMIT=${FN_COMMIT})
+    set(commit -DCOMMIT=${fn_rebuild_commit})
     set(writer_git "")
 else()
     execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} rev-parse --show-toplevel
@@ -150,12 +153,10 @@ set(FN_REPO_URL "${FN_SOURCE_URL}/packages" CACHE STRING
     "Where the release's folder is published, which its package repositories are named by")
 fn_release_address(FN_REPO_URL FN_REPO_URL)
 
-# The release's manifest (cmake/scripts/manifest.cmake) describes each artifact once: what each
+# The release's manifest (fnrelease/manifest.py) describes each artifact once: what each
 # target's build packed, as it recorded it, then the release's own files, which have no target,
-# as release-files.txt names them (own_files, below); the image's programs are those of the
-# archives it is made of. The writers of the release's own files and its tests read it alone.
-set(own_files "{}")
-fn_json_set_string(own_files version "${version}")
+# as release-files.txt names them (release-files.json, below); the image's programs are those of
+# the archives it is made of. The writers of the release's own files and its tests read it alone.
 
 # The keys, one or more (while one replaces another), by fingerprint, apart by spaces or commas:
 # named in the environment, and kept in the cache, so that a configure without it (as the build
@@ -200,8 +201,8 @@ endif()
 
 # Signed or not, and by which keys, is decided here once: the manifest records it, and the
 # release's tests take it from there, never from whether a signature is present.
-fn_json_list(keys_json ${signing_keys})
-string(JSON own_files SET "${own_files}" signing_keys "${keys_json}")
+set(manifest_keys ${signing_keys})
+list(TRANSFORM manifest_keys PREPEND --signing-key=)
 if(NOT signing_keys)
     message(STATUS "The release is not signed: FN_SIGNING_KEY names no key")
 endif()
@@ -253,10 +254,22 @@ endforeach()
 fn_repository_files(repository_files repository_signatures ${FN_VERSION} "${signing_keys}")
 fn_release_files(own ${version} "${signing_keys}" FILES ${repository_files}
                  SIGNATURES ${repository_signatures})
-string(JSON own_files SET "${own_files}" artifacts "${own_json}")
 set(release ${PROJECT_BINARY_DIR}/release.json)
+# Handed on as fn_release_files wrote their entries: the manifest's writer lists them as they are.
 set(release_files ${PROJECT_BINARY_DIR}/release-files.json)
-file(CONFIGURE OUTPUT ${release_files} CONTENT "${own_files}\n")
+file(CONFIGURE OUTPUT ${release_files} CONTENT "${own_json}\n")
+# Each target built, with the formats its row names a machine for, in the tables' order.
+set(manifest_targets "")
+foreach(target IN LISTS fn_targets)
+    set(formats "")
+    foreach(format IN LISTS fn_formats)
+        if(NOT fn_target_${target}_${format} STREQUAL "-")
+            list(APPEND formats ${format})
+        endif()
+    endforeach()
+    list(JOIN formats "," formats)
+    list(APPEND manifest_targets --target=${target}=${formats})
+endforeach()
 
 # What each writer is given beside the manifest, the packs' folder and git, by its name
 # (given_<name>), and what runs it (run_<name>): pinned, but for the last step, which signs with
@@ -267,21 +280,19 @@ find_program(fn_dist_tar tar)
 find_program(fn_dist_dpkg-deb dpkg-deb)
 set(tools ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${packed_by} ${sign_tools} ${fn_dist_gzip}
           ${fn_dist_tar} ${fn_dist_dpkg-deb})
-list(JOIN tools "," tools) # one argument
-set(given_oci -DWORK=${packs_dir}/image -DLICENSE=${CPACK_FN_LICENSE}
-              -DSOURCE_URL=${FN_SOURCE_URL} "-DDESCRIPTION=${PROJECT_DESCRIPTION}"
-              -DTAR=${fn_dist_tar} -DGZIP=${fn_dist_gzip})
+list(TRANSFORM tools PREPEND --tool=)
+set(given_image --work=${packs_dir}/image --license=${CPACK_FN_LICENSE}
+                --source-url=${FN_SOURCE_URL} "--description=${PROJECT_DESCRIPTION}"
+                --tar=${fn_dist_tar} --gzip=${fn_dist_gzip})
 set(given_make-repositories -DURL=${FN_REPO_URL} ${sign}
                             -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
                             "-DCONTACT=${CPACK_PACKAGE_CONTACT}")
-set(given_sbom -DLICENSE=${CPACK_FN_LICENSE})
-set(given_buildinfo -DTOOLS=${tools})
+set(given_sbom --license=${CPACK_FN_LICENSE})
+set(given_buildinfo ${tools})
 set(given_assemble -DDIR=${dist_dir} -DCOMPLETE=${release} ${sign} -DSOURCE=${PROJECT_SOURCE_DIR})
 # A rebuild's source archive is the release's own, which it is made from.
 if(DEFINED FN_REBUILD_AGAINST)
-    set(given_source -DARCHIVE=${fn_rebuild_archive})
-    string(REPLACE ";" "," targets "${fn_targets}") # one argument
-    set(manifest_targets -DTARGETS=${targets})
+    set(given_source --archive=${fn_rebuild_archive})
 endif()
 set(run_assemble "")
 # Each is a writer's, by its file's name: one that names no writer of the table would be lost.
@@ -299,9 +310,9 @@ foreach(variable IN LISTS variables)
     endif()
 endforeach()
 # The manifest first, then each writer, in the order the table's "after" column puts them.
-set(writes COMMAND ${CMAKE_COMMAND} -DPACKS=${packs_dir} -DOWN=${release_files}
-                   -DRELEASE=${release} ${manifest_targets}
-                   -P ${PROJECT_SOURCE_DIR}/cmake/scripts/manifest.cmake)
+set(writes COMMAND ${FN_PYTHON} -B -m fnrelease.manifest --manifest=${release}
+                   --packs=${packs_dir} --own=${release_files} --version=${version}
+                   ${manifest_keys} ${manifest_targets})
 foreach(writer IN LISTS own_writers)
     get_filename_component(name ${writer} NAME_WE)
     if(NOT DEFINED run_${name})
@@ -315,7 +326,7 @@ foreach(writer IN LISTS own_writers)
             set(git_option --git=${writer_git})
         endif()
         if(DEFINED FN_REBUILD_AGAINST)
-            set(git_option --commit=${FN_COMMIT})
+            set(git_option --commit=${fn_rebuild_commit})
         endif()
         list(APPEND writes COMMAND ${run_${name}} ${FN_PYTHON} -B -m fnrelease.${CMAKE_MATCH_1}
                                    --manifest=${release} --packs=${packs_dir} ${git_option}

@@ -6,9 +6,9 @@
 # folder), with fn_dist_lacking_<triplet> set (what each target lacks here). The release is made
 # again by the release's own build, unsigned and without git, of the targets FN_REBUILD_TARGETS
 # names (every one this machine builds, without it), into build/rebuild; the test `rebuild`
-# compares it with the folder (fnrelease/rebuild.py). Sets fn_rebuild_targets, FN_COMMIT, the
-# commit the release is of, which the writers are given instead of asking git, and
-# fn_rebuild_epoch, the release's time.
+# compares it with the folder (fnrelease/rebuild.py). Sets fn_rebuild_targets,
+# fn_rebuild_commit, the commit the release is of, which the writers are given instead of asking
+# git, and fn_rebuild_epoch, the release's time.
 
 set(FN_REBUILD_TARGETS "" CACHE STRING
     "The targets a rebuild makes again, apart by spaces or semicolons (all this machine builds)")
@@ -31,22 +31,6 @@ if(NOT EXISTS "${fn_rebuild_archive}")
                         "${FN_VERSION} to compare with")
 endif()
 set(fn_rebuild_python ${FN_PYTHON} -B -m fnrelease.rebuild)
-if(NOT FN_COMMIT)
-    execute_process(COMMAND ${fn_rebuild_python} commit ${fn_rebuild_archive}
-                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                    OUTPUT_VARIABLE fn_rebuild_commit OUTPUT_STRIP_TRAILING_WHITESPACE
-                    COMMAND_ERROR_IS_FATAL ANY)
-    set(FN_COMMIT ${fn_rebuild_commit} CACHE STRING "" FORCE)
-endif()
-# The release's time, as its .buildinfo records it: what dist.cmake takes for SOURCE_DATE_EPOCH.
-set(fn_rebuild_epoch "")
-if(EXISTS "${fn_rebuild_against}/${fn_rebuild_named_buildinfo}")
-    file(STRINGS "${fn_rebuild_against}/${fn_rebuild_named_buildinfo}" fn_rebuild_epoch
-         REGEX "^ SOURCE_DATE_EPOCH=\"[0-9]+\"$")
-    string(REGEX REPLACE "[^0-9]" "" fn_rebuild_epoch "${fn_rebuild_epoch}")
-endif()
-message(STATUS "Rebuilding fn ${FN_VERSION} of commit ${FN_COMMIT}, to compare with "
-               "${fn_rebuild_against}")
 
 # The targets: those named, or every one whose packages this machine has.
 string(REPLACE " " ";" fn_rebuild_targets "${FN_REBUILD_TARGETS}")
@@ -67,61 +51,50 @@ else()
         endif()
     endforeach()
 endif()
-list(JOIN fn_rebuild_targets " " fn_rebuild_list)
-message(STATUS "Rebuilt: ${fn_rebuild_list}")
 
-# What the comparison needs, in rebuild.json: every file a release of this version may hold,
-# with its format, each target's and its image platform, as the tables name them (a signed
-# release's own files, and an unsigned one's, which are those made without a key), where the
-# rebuild is and what it is of.
-set(fn_rebuild "{}")
-fn_json_set_string(fn_rebuild version "${FN_VERSION}")
-fn_json_set_string(fn_rebuild commit "${FN_COMMIT}")
-fn_json_set_string(fn_rebuild against "${fn_rebuild_against}")
-fn_json_set_string(fn_rebuild rebuilt "${dist_dir}")
-fn_json_set_string(fn_rebuild manifest "${PROJECT_BINARY_DIR}/release.json")
-fn_json_set_string(fn_rebuild source "${PROJECT_SOURCE_DIR}")
-fn_json_set_string(fn_rebuild prefix "fn-${version}")
-set(fn_rebuild_entries "[]")
-set(fn_rebuild_rows "[]")
-set(i 0)
-set(j 0)
+# What the comparison needs, which fnrelease/rebuild.py writes into rebuild.json: each target,
+# its image platform, whether it is rebuilt and the files it packs; the release's own files,
+# signed and unsigned; where the rebuild is and what it is of. It gives back the commit (of the
+# source archive, read at each configure, unless FN_COMMIT names one) and the release's time, as
+# its .buildinfo records it: what dist.cmake takes for SOURCE_DATE_EPOCH.
+set(arguments "")
 foreach(target IN LISTS fn_targets)
-    set(row "{}")
-    fn_json_set_string(row triplet ${target})
-    string(JSON row SET "${row}" image null)
-    if(NOT fn_target_${target}_image STREQUAL "-")
-        fn_json_set_string(row image ${fn_target_${target}_image})
-    endif()
-    string(JSON row SET "${row}" rebuilt false)
+    list(APPEND arguments --target=${target}=${fn_target_${target}_image})
     if(target IN_LIST fn_rebuild_targets)
-        string(JSON row SET "${row}" rebuilt true)
+        list(APPEND arguments --rebuild=${target})
     endif()
-    string(JSON fn_rebuild_rows SET "${fn_rebuild_rows}" ${j} "${row}")
-    math(EXPR j "${j} + 1")
     fn_packed_files(packed "${FN_VERSION}" ${target})
     foreach(entry IN LISTS packed)
-        string(REGEX MATCH "^([^=]*)=(.*)$" entry "${entry}")
-        set(entry_json "{}")
-        fn_json_set_string(entry_json file "${CMAKE_MATCH_2}")
-        fn_json_set_string(entry_json format "${CMAKE_MATCH_1}")
-        fn_json_set_string(entry_json target ${target})
-        string(JSON fn_rebuild_entries SET "${fn_rebuild_entries}" ${i} "${entry_json}")
-        math(EXPR i "${i} + 1")
+        list(APPEND arguments --packed=${target}=${entry})
     endforeach()
 endforeach()
-string(JSON fn_rebuild SET "${fn_rebuild}" targets "${fn_rebuild_rows}")
-string(JSON fn_rebuild SET "${fn_rebuild}" packed "${fn_rebuild_entries}")
-foreach(signed ON OFF)
-    fn_repository_files(files signatures ${FN_VERSION} ${signed})
-    fn_release_files(fn_rebuild_own ${version} ${signed} FILES ${files} SIGNATURES ${signatures})
-    set(key unsigned)
-    if(signed)
-        set(key signed)
-    endif()
-    string(JSON fn_rebuild SET "${fn_rebuild}" ${key} "${fn_rebuild_own_json}")
-endforeach()
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/rebuild.json CONTENT "${fn_rebuild}\n")
+fn_repository_files(files signatures ${FN_VERSION} ON)
+fn_release_files(fn_rebuild_signed ${version} ON FILES ${files} SIGNATURES ${signatures})
+fn_repository_files(files signatures ${FN_VERSION} OFF)
+fn_release_files(fn_rebuild_unsigned ${version} OFF FILES ${files} SIGNATURES ${signatures})
+if(FN_COMMIT)
+    list(APPEND arguments --commit=${FN_COMMIT})
+endif()
+execute_process(COMMAND ${fn_rebuild_python} configure
+                        --settings=${PROJECT_BINARY_DIR}/rebuild.json
+                        --against=${fn_rebuild_against} --archive=${fn_rebuild_archive}
+                        --buildinfo=${fn_rebuild_against}/${fn_rebuild_named_buildinfo}
+                        --version=${FN_VERSION} --prefix=fn-${version} --rebuilt=${dist_dir}
+                        --manifest=${PROJECT_BINARY_DIR}/release.json
+                        --source=${PROJECT_SOURCE_DIR} ${arguments}
+                        "--signed=${fn_rebuild_signed_json}"
+                        "--unsigned=${fn_rebuild_unsigned_json}"
+                WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                OUTPUT_VARIABLE said COMMAND_ERROR_IS_FATAL ANY)
+if(NOT said MATCHES "^([0-9a-f]+)\n([0-9]*)\n$")
+    message(FATAL_ERROR "fnrelease.rebuild configure said neither commit nor time: ${said}")
+endif()
+set(fn_rebuild_commit ${CMAKE_MATCH_1})
+set(fn_rebuild_epoch "${CMAKE_MATCH_2}")
+message(STATUS "Rebuilding fn ${FN_VERSION} of commit ${fn_rebuild_commit}, to compare with "
+               "${fn_rebuild_against}")
+list(JOIN fn_rebuild_targets " " fn_rebuild_list)
+message(STATUS "Rebuilt: ${fn_rebuild_list}")
 
 # The release's build makes these targets alone, and signs nothing.
 set(fn_targets ${fn_rebuild_targets})

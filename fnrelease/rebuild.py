@@ -5,6 +5,13 @@
 
     python3 -m fnrelease.rebuild commit ARCHIVE
         prints the commit a `git archive` of fn is of, as git get-tar-commit-id reads it
+    python3 -m fnrelease.rebuild configure --settings=REBUILD_JSON --against=FOLDER
+            --archive=ARCHIVE [--buildinfo=FILE] [--commit=ID] --version=VERSION --prefix=PREFIX
+            --rebuilt=FOLDER --manifest=RELEASE_JSON --source=TREE --target=TRIPLET=IMAGE...
+            [--rebuild=TRIPLET]... --packed=TRIPLET=FORMAT=FILE... --signed=JSON --unsigned=JSON
+        for cmake/rebuild.cmake: writes REBUILD_JSON, what the comparison needs, and prints the
+        commit the rebuild is of (ID, or the archive's) and the release's time, as its .buildinfo
+        records it (empty without one), a line each
     python3 -m fnrelease.rebuild compare REBUILD_JSON [--against FOLDER]
         compares the release in FOLDER (by default the one the rebuild was configured with) with
         the rebuild that cmake/rebuild.cmake describes in REBUILD_JSON; exits 1 naming each file
@@ -386,6 +393,46 @@ class Rebuild:
         return 0
 
 
+def release_epoch(buildinfo):
+    """The release's time, as its .buildinfo records it: what the rebuild takes for
+    SOURCE_DATE_EPOCH."""
+    with open(buildinfo, encoding="utf-8", errors="surrogateescape") as f:
+        environment = buildinfo_fields(f.read()).get("Environment", [])
+    for line in environment:
+        found = re.fullmatch(r' SOURCE_DATE_EPOCH="([0-9]+)"', line)
+        if found:
+            return found.group(1)
+    return ""
+
+
+def configure(args):
+    """What the comparison needs, in REBUILD_JSON: every file a release of this version may
+    hold, with its format, each target's and its image platform, as the tables name them (a
+    signed release's own files, and an unsigned one's, which are those made without a key),
+    where the rebuild is and what it is of. The commit is read again at each configure: a
+    rebuild configured against another release is of that one's."""
+    commit = args.commit or source_commit(args.archive)
+    epoch = release_epoch(args.buildinfo) if args.buildinfo and os.path.isfile(args.buildinfo) \
+        else ""
+    targets = []
+    for option in args.target:
+        triplet, image = option.split("=", 1)
+        targets.append({"triplet": triplet, "image": None if image == "-" else image,
+                        "rebuilt": triplet in args.rebuild})
+    packed = []
+    for option in args.packed:
+        triplet, format, file = option.split("=", 2)
+        packed.append({"file": file, "format": format, "target": triplet})
+    settings = {"version": args.version, "commit": commit, "against": args.against,
+                "rebuilt": args.rebuilt, "manifest": args.manifest, "source": args.source,
+                "prefix": args.prefix, "targets": targets, "packed": packed,
+                "signed": json.loads(args.signed), "unsigned": json.loads(args.unsigned)}
+    with open(args.settings, "w", encoding="utf-8") as f:
+        f.write(json.dumps(settings, indent=2) + "\n")
+    print(commit)
+    print(epoch)
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="python3 -m fnrelease.rebuild")
     commands = parser.add_subparsers(dest="command", required=True)
@@ -394,9 +441,20 @@ def main(argv=None):
     compare = commands.add_parser("compare")
     compare.add_argument("settings")
     compare.add_argument("--against")
+    settings = commands.add_parser("configure")
+    for option in ("settings", "against", "archive", "version", "prefix", "rebuilt", "manifest",
+                   "source", "signed", "unsigned"):
+        settings.add_argument(f"--{option}", required=True)
+    settings.add_argument("--buildinfo")
+    settings.add_argument("--commit")
+    for option in ("target", "rebuild", "packed"):
+        settings.add_argument(f"--{option}", action="append", default=[])
     args = parser.parse_args(argv)
     if args.command == "commit":
         print(source_commit(args.archive))
+        return 0
+    if args.command == "configure":
+        configure(args)
         return 0
     with open(args.settings) as f:
         settings = json.load(f)

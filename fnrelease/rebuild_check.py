@@ -5,7 +5,8 @@
 archive unpacked outside the clone, with no git, and `cmake --workflow --preset rebuild` run
 there for TARGET alone, must match every file of that target and the archive; then, against a
 copy of the release with one byte of the target's .deb changed, the comparison must fail naming
-that file, and no other.
+that file, and no other; and configured again against another release, the rebuild must be of
+that one's commit and time.
 
     python3 -m fnrelease.rebuild_check --dist build/dist --manifest release.json
         --target TRIPLET --cmake cmake [--work FOLDER]
@@ -112,12 +113,39 @@ def main():
         failures.append(f"with a byte of {debs[0]} changed, the comparison exits "
                         f"{compare.returncode} naming {differing or 'nothing'}, not 1 naming it")
 
+    # Configured again against another release (its source archive of another commit, its
+    # .buildinfo of another time): what it is of is that one's, not the first's.
+    other = os.path.join(work, "other")
+    os.makedirs(other)
+    commit, epoch = "f" * 40, "1700000000"
+    with tarfile.open(os.path.join(other, source[0]), "w:gz", format=tarfile.PAX_FORMAT,
+                      pax_headers={"comment": commit}) as tar:
+        top = tarfile.TarInfo(prefix)
+        top.type, top.mode = tarfile.DIRTYPE, 0o755
+        tar.addfile(top)
+    buildinfo = [a["file"] for a in manifest["artifacts"] if a["format"] == "buildinfo"]
+    for name in buildinfo:
+        with open(os.path.join(dist, name)) as f:
+            text = re.sub(r'(?m)^ SOURCE_DATE_EPOCH="[0-9]+"$', f' SOURCE_DATE_EPOCH="{epoch}"',
+                          f.read())
+        with open(os.path.join(other, name), "w") as f:
+            f.write(text)
+    again = run([args.cmake, "--preset", "rebuild"], cwd=tree,
+                env=dict(env, FN_REBUILD_AGAINST=other))
+    with open(settings) as f:
+        said = json.load(f)
+    if again.returncode != 0 or said["commit"] != commit or said["against"] != other \
+            or f"The release's time: {epoch}" not in again.stdout:
+        failures.append(f"configured again against {other}, of commit {commit} at {epoch}, the "
+                        f"rebuild is of {said['commit']} against {said['against']} (configure "
+                        f"exits {again.returncode})")
+
     if failures:
         print("\n".join(["FAILED:"] + failures) + f"\n(kept: {work})")
         return 1
     shutil.rmtree(work)
-    print(f"The rebuild of {args.target} matches its {len(own) + 1} files, and fails on a "
-          f"changed {debs[0]}")
+    print(f"The rebuild of {args.target} matches its {len(own) + 1} files, fails on a changed "
+          f"{debs[0]}, and configured again against another release is of its commit")
     return 0
 
 

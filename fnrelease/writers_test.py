@@ -8,12 +8,13 @@ is dated in English whatever the locale.
 
 import os
 import subprocess
+import sys
 import tempfile
 import unittest
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # writer, what its message names
-DATED = [("sbom", "SBOM"), ("buildinfo", ".buildinfo"), ("oci", "image"),
+DATED = [("sbom", "SBOM"), ("buildinfo", ".buildinfo"), ("image", "image"),
          ("make-repositories", "repositories")]
 
 
@@ -22,14 +23,24 @@ def cmake(*args, env=None, **kwargs):
                           stderr=subprocess.STDOUT, text=True, **kwargs)
 
 
+def run_writer(writer, packs, env):
+    """WRITER as cmake/dist.cmake runs it: a module of fnrelease/, or a `cmake -P` script."""
+    if os.path.isfile(os.path.join(SOURCE, "fnrelease", writer + ".py")):
+        return subprocess.run([sys.executable, "-B", "-m", f"fnrelease.{writer}",
+                               f"--manifest={packs}/none.json", f"--packs={packs}", "--git=git"],
+                              env=env, cwd=SOURCE, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
+    script = os.path.join(SOURCE, "cmake", "scripts", writer + ".cmake")
+    return cmake(f"-DMANIFEST={packs}/none.json", f"-DPACKS={packs}", f"-DWORK={packs}/work",
+                 "-DGIT=git", "-P", script, env=env)
+
+
 class Writers(unittest.TestCase):
     def test_refuse_without_epoch(self):
         env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
         for writer, named in DATED:
             with self.subTest(writer=writer), tempfile.TemporaryDirectory() as packs:
-                script = os.path.join(SOURCE, "cmake", "scripts", writer + ".cmake")
-                ran = cmake(f"-DMANIFEST={packs}/none.json", f"-DPACKS={packs}",
-                            f"-DWORK={packs}/work", "-DGIT=git", "-P", script, env=env)
+                ran = run_writer(writer, packs, env)
                 self.assertNotEqual(ran.returncode, 0, ran.stdout)
                 self.assertIn(f"SOURCE_DATE_EPOCH dates the {named}", ran.stdout)
                 self.assertEqual(os.listdir(packs), [])

@@ -174,7 +174,7 @@ def check(args) -> None:
     out = read(args.cmake, work, "tree", table, True,
                f"fn.sources,fn.repo,apt/dists/stable/Release,{keyring}.asc"
                "|apt/dists/stable/InRelease")
-    for expected in (r"^writers: oci source make-repositories sbom buildinfo assemble\n",
+    for expected in (r"^writers: image source make-repositories sbom buildinfo assemble\n",
                      r"\n"
                      r"source fn-1[.]2[.]3[.]tar[.]gz \[sbom,buildinfo\]\n"
                      r"signature fn-1[.]2[.]3[.]tar[.]gz[.]asc \[\]\n",
@@ -189,7 +189,7 @@ def check(args) -> None:
     # sets one up, nor their writer.
     out = read(args.cmake, work, "tree-unsigned", table, False,
                "fn.sources,fn.repo,apt/dists/stable/Release|")
-    if (not re.search(r"^writers: oci source sbom buildinfo assemble\n", out)
+    if (not re.search(r"^writers: image source sbom buildinfo assemble\n", out)
             or re.search(r"(^|\n)(setup|keyring|repository|signature) ", out)):
         failures.append(f"the tree's table, unsigned: expected no repository, got:\n{out}")
 
