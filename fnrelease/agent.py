@@ -120,8 +120,15 @@ def main():
     finally:
         listening.close()
         os.remove(theirs)
-        if missing:  # the folders made for it, and whatever that user's gpg left in them
-            shutil.rmtree(missing[-1], ignore_errors=True)
+        # The folders made for it: the socket's own, with whatever that user's gpg left there,
+        # then those above it that nothing else has come to use meanwhile.
+        if missing:
+            shutil.rmtree(missing[0], ignore_errors=True)
+        for folder in missing[1:]:
+            try:
+                os.rmdir(folder)
+            except OSError:
+                break
     sys.exit(status)
 
 
