@@ -17,7 +17,8 @@ from a clean clone, with reprotest's variations:
   off: fileordering where disorderfs is missing or cannot mount (no /dev/fuse), user_group
       and domain_host when not root (no other user to become, and a host name only in a user
       namespace, where the build would be its root), and time without faketime: each one off
-      is said before the build and again in the last line, with why.
+      is said before the build and again in the last line, with why; one of these asked for
+      that reprotest's log does not name as varied fails the test.
 SOURCE_DATE_EPOCH is unset for it, and it signs with DIST's keys (FN_SIGNING_KEY), through the
 caller's own gpg-agent (GNUPGHOME's): FN_TEST_GNUPGHOME, which with-gnupg.sh gives and
 removes, holds their public keys alone, and fnrelease.agent forwards its agent's socket to the
@@ -259,6 +260,17 @@ def twice() -> None:
     said = [line for line in text.splitlines()
             if re.search(r'variation:|^Reproduction|build "experiment', line)]
     print("reprotest said:\n  " + "\n  ".join(said))
+    # What it varied, as it says (build "experiment-1": vary fileordering, ...): none of those
+    # asked for is dropped unsaid.
+    made = re.search(r'build "experiment-1": (.*)', text)
+    if differ in (0, 1):
+        if not made:
+            fail(f"reprotest's log does not say what it varied: {log}")
+        named = set(re.findall(r"vary (\w+)", made.group(1)))
+        dropped = [name for name in ("fileordering", "time", "user_group", "domain_host")
+                   if f"-{name}" not in varied and name not in named]
+        if dropped:
+            fail(f"reprotest did not vary {', '.join(dropped)}, though asked to: {log}")
     # reprotest's diff says whether they differ; diffoscope, which it would stop at for a tool
     # that diffoscope-minimal lacks, then shows how each file does.
     again = work / "store/experiment-1/source-root/build/dist"
