@@ -101,14 +101,15 @@ def own_folders(test: dict, tests_work: Path, old: str) -> list[str]:
             if Path(path).parent == tests_work and path != old]
 
 
-def made(fault: str, dist: Path, files: list[str], manifest: dict, packs: Path, host: str,
-         copy: Path) -> dict:
+def made(fault: str, dist: Path, files: list[str], manifest: dict, packs: Path,
+         host: str) -> dict:
     """The fault made in DIST, and SHA256SUMS and the manifest as they would say it."""
     changed = json.loads(json.dumps(manifest))
     sums = (dist / "SHA256SUMS").read_text().splitlines(keepends=True)
     for file in files:
         path = dist / file
-        listed = [i for i, line in enumerate(sums) if line.rstrip("\n").split("  ", 1)[1:] == [file]]
+        listed = [i for i, line in enumerate(sums)
+                  if line.rstrip("\n").split("  ", 1)[1:] == [file]]
         if fault == "remove":
             path.unlink()
             changed["artifacts"] = [a for a in changed["artifacts"] if a["file"] != file]
@@ -181,7 +182,7 @@ def faults() -> None:
         files = sorted(str(p.relative_to(dist)) for p in dist.glob(pattern))
         if not files:
             fail(f"The release has no {pattern} to make a fault in")
-        changed = made(fault, dist, files, manifest, Path(args.packs), host, copy)
+        changed = made(fault, dist, files, manifest, Path(args.packs), host)
         (copy / "release.json").write_text(json.dumps(changed, indent=2) + "\n")
 
         # Each catcher, on the copy: it must fail, and name the file.
