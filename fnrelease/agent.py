@@ -7,7 +7,7 @@ the agent, stay the caller's: the forwarding passes on only what gpg asks of an 
 the keys and sign, and answers any other request (GET_PASSPHRASE, EXPORT_KEY, PASSWD, ...) with
 "Forbidden", as gpg-agent's own restricted socket would; that one is not forwarded instead, as
 it keeps passphrases of its own, and a preset one does not sign there. For the release made
-again as another user (test/release-twice.cmake), which signs as the first release did, with
+again as another user (test/release_twice.py), which signs as the first release did, with
 the maintainer's keys.
 
     python3 -m fnrelease.agent --home HOME [--uid UID] -- COMMAND...
@@ -16,6 +16,7 @@ The socket is the user's alone (mode 0600) while the command runs, and removed a
 
 import argparse
 import os
+import shutil
 import socket
 import subprocess
 import sys
@@ -119,6 +120,15 @@ def main():
     finally:
         listening.close()
         os.remove(theirs)
+        # The folders made for it: the socket's own, with whatever that user's gpg left there,
+        # then those above it that nothing else has come to use meanwhile.
+        if missing:
+            shutil.rmtree(missing[0], ignore_errors=True)
+        for folder in missing[1:]:
+            try:
+                os.rmdir(folder)
+            except OSError:
+                break
     sys.exit(status)
 
 

@@ -141,8 +141,8 @@ add_test(NAME release_buildinfo
                  --tables=${tables_file})
 
 add_test(NAME release_source_builds
-         COMMAND ${CMAKE_COMMAND} -DARCHIVE=${dist_dir}/${named_source} -DNAME=fn-${version}
-                 -DWORK=${work}/source -P ${tests}/source.cmake)
+         COMMAND ${FN_PYTHON} -B ${tests}/source.py ${dist_dir}/${named_source} fn-${version}
+                 ${work}/source ${CMAKE_COMMAND})
 
 # The release's last step made to fail as a maintainer's run may: stopped, out of space, and
 # after an edit of the work tree.
@@ -156,33 +156,34 @@ endforeach()
 
 # The signing keys' check, with keys made to be refused.
 fn_skippable_test(release_signing_keys
-                  sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DWORK=${work}/signing-keys
-                  -P ${tests}/signing-keys.cmake)
+                  sh ${tests}/with-gnupg.sh ${FN_PYTHON} -B ${tests}/signing_keys.py
+                  ${CMAKE_COMMAND} ${work}/signing-keys)
 # The release configured again, in a clone: its keys kept, or dropped when asked.
 fn_skippable_test(release_configure
-                  sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
-                  -DWORK=${work}/configure -P ${tests}/release-configure.cmake)
+                  sh ${tests}/with-gnupg.sh ${FN_PYTHON} -B ${tests}/release_configure.py
+                  ${CMAKE_COMMAND} ${PROJECT_SOURCE_DIR} ${work}/configure)
 # The addresses the release is published at, and the lock of its build folder.
 fn_python_test(release_addresses test/addresses.py ${CMAKE_COMMAND} ${work}/addresses)
 fn_skippable_test(release_lock
-                  ${CMAKE_COMMAND} -DWORK=${work}/lock -P ${tests}/release-lock.cmake)
+                  ${FN_PYTHON} -B ${tests}/release_lock.py ${CMAKE_COMMAND} ${work}/lock)
 
 # Every signature the release should carry, by each key its manifest names, as gpgv and as
 # sqv, Debian 13's apt's verifier, verify it.
 find_program(SQV sqv)
 fn_skippable_test(release_signatures
-                  ${CMAKE_COMMAND} -DDIST=${dist_dir} -DMANIFEST=${manifest} -DSQV=${SQV}
-                  -DWORK=${work}/signatures -P ${tests}/signatures.cmake)
+                  ${FN_PYTHON} -B ${tests}/signatures.py ${dist_dir} ${manifest}
+                  ${work}/signatures "${SQV}")
 
 # The repositories, as their clients take them.
 include(${tests}/repository-tests.cmake)
 
 # The tests above fail on a release with a fault: a signature missing, a package unsigned, an
-# index or a package changed (15 s on 15 cores, under 2 minutes on 2).
+# index or a package changed (15 s on 15 cores, under 2 minutes on 2). They are run as ctest
+# lists them, on copies of the release.
 fn_skippable_test(release_faults
-                  ${CMAKE_COMMAND} -DDIST=${dist_dir} -DMANIFEST=${manifest} -DPACKS=${packs_dir}
-                  -DPYTHON=${FN_PYTHON} -DCLIENT_ARGS=${fn_client_args}
-                  -DWORK=${work}/faults -P ${tests}/faults.cmake)
+                  ${FN_PYTHON} -B ${tests}/faults.py --dist=${dist_dir} --manifest=${manifest}
+                  --packs=${packs_dir} --old=${fn_old_packages} --work=${work}/faults
+                  --build=${PROJECT_BINARY_DIR} --ctest=${CMAKE_CTEST_COMMAND})
 set_tests_properties(release_faults PROPERTIES TIMEOUT 1800)
 
 # Every archive of the release lists its entries sorted by name (fnrelease/order.py).
@@ -200,10 +201,9 @@ find_program(DIFFOSCOPE diffoscope)
 find_program(REPROTEST reprotest)
 if(REPROTEST)
     fn_skippable_test(release_reproducible
-                      sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
-                      -DDIST=${dist_dir} -DMANIFEST=${manifest} -DWORK=${work}/again
-                      -DREPROTEST=${REPROTEST} -DDIFFOSCOPE=${DIFFOSCOPE} -DPYTHON=${FN_PYTHON}
-                      -P ${tests}/release-twice.cmake)
+                      sh ${tests}/with-gnupg.sh ${FN_PYTHON} -B ${tests}/release_twice.py
+                      --source=${PROJECT_SOURCE_DIR} --dist=${dist_dir} --manifest=${manifest}
+                      --work=${work}/again --reprotest=${REPROTEST} "--diffoscope=${DIFFOSCOPE}")
     set_tests_properties(release_reproducible PROPERTIES TIMEOUT 3600)
 else()
     fn_skipped_test(release_reproducible reprotest)

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# sudo for reprotest run by root, first on its PATH (release-twice.cmake): Debian 12's sudo
+# sudo for reprotest run by root, first on its PATH (release_twice.py): Debian 12's sudo
 # refuses the "-h localhost" that reprotest gives it, and root needs none of its checks. Runs
 # the command as the user and group that -u and -g name, with setpriv, the environment kept
 # (-E); as root where neither is named, or as the caller where it is not root. disorderfs, and

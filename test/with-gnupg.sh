@@ -12,9 +12,10 @@ home=$(mktemp -d "${TMPDIR:-/tmp}/fn-gpg-XXXXXXXX") || exit 1
 cleanup() {
     owner=$(stat -c %u "$home")
     GNUPGHOME=$home gpgconf --kill all 2>/dev/null
+    GNUPGHOME=$home gpgconf --remove-socketdir 2>/dev/null # its /run/user/UID/gnupg/d.*
     if [ "$owner" != "$(id -u)" ]; then
         GNUPGHOME=$home setpriv --reuid="$owner" --regid="$owner" --clear-groups \
-            gpgconf --kill all 2>/dev/null
+            sh -c 'gpgconf --kill all; gpgconf --remove-socketdir' 2>/dev/null
     fi
     rm -rf "$home"
 }
