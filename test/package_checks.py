@@ -116,22 +116,3 @@ class Package:
         except tools.Failed as failure:
             tools.fail(f"fn from {self.path} does not write fn(): {failure}")
         print(f"-- fn from {self.path} writes fn()", flush=True)
-
-
-def main() -> None:
-    """package_checks.py --package=PACKAGE --record=RECORD -- PROGRAM
-       package_checks.py --package=PACKAGE -- RUNNER... PROGRAM
-    PACKAGE's PROGRAM writes fn(), through the emulator RECORD names, or through RUNNER: for the
-    package tests still in CMake (package-checks.cmake's fn_package_run)."""
-    parser = argparse.ArgumentParser(description=main.__doc__)
-    parser.add_argument("--package", required=True, type=Path)
-    parser.add_argument("--record", type=Path)
-    parser.add_argument("command", nargs="+")
-    args = parser.parse_args()
-    package = Package(args.package, args.record)
-    package.runs(args.command[-1], None if args.record else args.command[:-1])
-    package.done()
-
-
-if __name__ == "__main__":
-    tools.main(main)
