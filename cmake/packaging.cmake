@@ -13,7 +13,7 @@
 include(artifacts)
 include(GNUInstallDirs)
 # What every package says of fn, whatever its format, each packer given it under these names.
-set(CPACK_PACKAGE_NAME fn)
+set(CPACK_PACKAGE_NAME ${fn_package_name}) # targets.cmake's, as every file and folder has it
 set(CPACK_PACKAGE_VENDOR "The fn developers")
 set(CPACK_PACKAGE_CONTACT "The fn developers <fn@example.org>")
 set(CPACK_FN_LICENSE MIT) # as SPDX names it

@@ -8,10 +8,11 @@
 # repository's functions at the release's configure (repository-layout.cmake) and under cmake -P
 # (scripts/make-repositories.cmake); the version's spelling and the changelog's entries wherever
 # they are asked for.
-# makepkg packs in /tmp/fn-makepkg-<machine>, not in a folder of the build: it records the folder
-# it packs in (startdir, builddir) in the package's .BUILDINFO, and a fixed one keeps the package
-# the same from every checkout. makepkg records packaging/PKGBUILD's SHA-256 there too: an edit
-# of it, its comments too, changes both Arch packages.
+# makepkg packs in /tmp/<name>-makepkg-<machine>, not in a folder of the build: it records the
+# folder it packs in (startdir, builddir) in the package's .BUILDINFO, and a fixed one keeps the
+# package the same from every checkout. makepkg records the SHA-256 of the PKGBUILD it reads
+# (packaging/PKGBUILD.in, the package's name put in) there too: an edit of it, its comments too,
+# changes both Arch packages.
 
 # fn_pacman_version(VAR VERSION): vercmp takes "~" for a separator, as it does ".", and so
 # 1.1.0~rc1 > 1.1.0; a letter after the release's last number sorts before its end:
@@ -47,11 +48,11 @@ endfunction()
 
 # fn_pacman_package(FORMAT FILE MACHINE STATIC MISSING): what makepkg needs to pack FILE for
 # MACHINE, its CARCH, from packaging/PKGBUILD, with a makepkg.conf of the build's own, and its
-# changelog, CHANGELOG.md's. makepkg refuses root, so root has it run as nobody in a folder of
+# changelog, CHANGELOG.md's; PKGBUILD.in takes the package's name. makepkg refuses root, so root has it run as nobody in a folder of
 # /tmp, the same whoever packs (fn_pacman_pack); MISSING gains what keeps that from working.
 function(fn_pacman_package format file machine static missing)
     fn_package_documents(${format})
-    set(work /tmp/fn-makepkg-${machine})
+    set(work /tmp/${CPACK_PACKAGE_NAME}-makepkg-${machine})
     set(CPACK_FN_PACMAN_DIR ${work} PARENT_SCOPE)
     if("${${missing}}" STREQUAL "")
         execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -76,11 +77,14 @@ function(fn_pacman_package format file machine static missing)
     set(pacman_arch ${machine}) # for makepkg.conf.in
     set(conf ${PROJECT_BINARY_DIR}/pacman/makepkg.conf)
     configure_file(${PROJECT_SOURCE_DIR}/packaging/makepkg.conf.in ${conf} @ONLY)
+    set(name ${CPACK_PACKAGE_NAME}) # for PKGBUILD.in
+    set(pkgbuild ${PROJECT_BINARY_DIR}/pacman/PKGBUILD)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/PKGBUILD.in ${pkgbuild} @ONLY)
     set(changelog ${PROJECT_BINARY_DIR}/pacman/changelog)
     fn_changelog_file(${format} ${changelog} "${CPACK_PACKAGE_CONTACT}" ${CPACK_FN_PACKAGE_RELEASE})
     find_program(FN_TOOL_makepkg makepkg)
     fn_version_for(version pacman)
-    set(CPACK_FN_PACMAN_PKGBUILD ${PROJECT_SOURCE_DIR}/packaging/PKGBUILD PARENT_SCOPE)
+    set(CPACK_FN_PACMAN_PKGBUILD ${pkgbuild} PARENT_SCOPE)
     set(CPACK_FN_PACMAN_MAKEPKG ${FN_TOOL_makepkg} PARENT_SCOPE)
     set(CPACK_FN_PACMAN_CONF ${conf} PARENT_SCOPE)
     set(CPACK_FN_PACMAN_FILE ${file} PARENT_SCOPE)
@@ -104,8 +108,9 @@ function(fn_pacman_pack built format)
     set(given -DFORMAT=${format})
     foreach(var CPACK_FN_PACMAN_DIR CPACK_FN_PACMAN_FILE CPACK_TOPLEVEL_DIRECTORY
                 CPACK_TEMPORARY_DIRECTORY CPACK_FN_PACMAN_PKGBUILD CPACK_FN_PACMAN_MAKEPKG
-                CPACK_FN_PACMAN_CONF CPACK_PACKAGE_CONTACT CPACK_FN_PACMAN_VERSION
-                CPACK_FN_PACKAGE_RELEASE CPACK_FN_TITLE CPACK_FN_PACMAN_CHANGELOG)
+                CPACK_FN_PACMAN_CONF CPACK_PACKAGE_NAME CPACK_PACKAGE_CONTACT
+                CPACK_FN_PACMAN_VERSION CPACK_FN_PACKAGE_RELEASE CPACK_FN_TITLE
+                CPACK_FN_PACMAN_CHANGELOG)
         list(APPEND given "-D${var}=${${var}}")
     endforeach()
     execute_process(COMMAND ${FN_FLOCK} --timeout 600 --conflict-exit-code 75 ${lock}
@@ -142,7 +147,7 @@ function(_fn_pacman_pack_locked format)
     # the tree may well be in a folder that nobody cannot enter, such as root's home.
     file(COPY_FILE ${CPACK_FN_PACMAN_PKGBUILD} ${work}/PKGBUILD)
     file(COPY_FILE ${CPACK_FN_PACMAN_CONF} ${work}/makepkg.conf)
-    file(COPY_FILE ${CPACK_FN_PACMAN_CHANGELOG} ${work}/fn.changelog)
+    file(COPY_FILE ${CPACK_FN_PACMAN_CHANGELOG} ${work}/${CPACK_PACKAGE_NAME}.changelog)
 
     set(as_builder "")
     if(uid STREQUAL "0")

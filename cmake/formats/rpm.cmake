@@ -81,12 +81,12 @@ function(fn_rpm_package format file machine static missing)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                  ${PROJECT_SOURCE_DIR}/packaging/fn.rpmlintrc)
     if(static)
-        string(APPEND rpmlintrc [[
-
+        fn_format(licenses ${format} license)
+        string(APPEND rpmlintrc "
 # fn links musl statically, so that it runs on any Linux of its machine whatever its C library;
-# musl's notice is in /usr/share/licenses/fn/third-party/musl.
-addFilter("statically-linked-binary /usr/bin/fn")
-]])
+# musl's notice is in /usr/${licenses}/third-party/musl.
+addFilter(\"statically-linked-binary /usr/bin/fn\")
+")
     endif()
     if(static AND NOT FN_LINK STREQUAL "static-pie")
         string(APPEND rpmlintrc [[
