@@ -29,10 +29,13 @@
 # fn_host_target() finds this machine's row. A row with too few columns, or that repeats another's
 # triplet or a machine's name in a format's column, stops whoever reads it.
 # What it reads a row with is named _fn_*, so as not to change a variable of whoever includes it.
-# Read once in each process: every later include, from the modules, the toolchain or the tests,
-# finds what the first one read. The first is at a folder's top (CMakeLists.txt, through
-# version.cmake), never in a function, whose scope would keep the variables to itself.
-include_guard(GLOBAL)
+# Read once where its variables are seen: every later include, from the modules, the toolchain
+# or the tests of a configure, finds what the first one read (CMakeLists.txt's, through
+# version.cmake). Not include_guard(GLOBAL): cpack runs each generator's hooks in a scope of
+# their own, which would find the guard but none of the variables.
+if(fn_tables_read)
+    return()
+endif()
 
 # The name of fn's packages, in every format: their files, the folders they hold their documents
 # in, the fields that name them (formats.txt's {name}, the modules'). The command stays fn.
@@ -185,3 +188,5 @@ function(fn_format_tools var)
     list(REMOVE_DUPLICATES all)
     set(${var} ${all} PARENT_SCOPE)
 endfunction()
+
+set(fn_tables_read ON)
