@@ -17,6 +17,7 @@ FORMATS are those the build this test runs in packs, each of which the copy must
 import argparse
 import gzip
 import io
+import json
 import re
 import shutil
 import sys
@@ -115,6 +116,10 @@ def checked(format: str, path: Path) -> list[str]:
         wrong.append(f"no folder of its is named {NEW}")
     if changelog is not None and not changelog.startswith(f"{NEW} ("):
         wrong.append(f"its changelog begins {changelog.splitlines()[0]!r}")
+    # a target's build records each file by the name configure gave it, for the manifest
+    record = path.with_name(path.name + ".json")
+    if record.exists() and json.loads(record.read_text())["file"] != path.name:
+        wrong.append(f"its record names {json.loads(record.read_text())['file']}")
     return wrong
 
 
