@@ -10,7 +10,7 @@ for that, the source packages the build made (source-packages.txt), the tools th
 cpack's hook, for each file, with what configure gave cpack and the format's module said.
 
     python3 -m fnrelease.record --packed=PATH --record=JSON --format=FORMAT --target=TRIPLET --kind=KIND
-        --link=LINK --build=BUILD [--platform=PLATFORM] [--lint=FILE]
+        --link=LINK --build=BUILD --platform=PLATFORM [--archive] [--lint=FILE]
         [--suite --emulator=WORD... --skip=ARG... --missing=WHAT]
 """
 
@@ -56,7 +56,9 @@ def record() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     for option in ("packed", "record", "format", "target", "kind", "link", "build"):
         parser.add_argument(f"--{option}", required=True)
-    parser.add_argument("--platform", default=None, help="an archive's image platform")
+    parser.add_argument("--platform", default="-", help="the target's image platform")
+    parser.add_argument("--archive", action="store_true",
+                        help="an archive of the plain install, which an image is made of")
     parser.add_argument("--lint", default=None, help="the linter's filters, where it has any")
     parser.add_argument("--suite", action="store_true", help="the build has a suite")
     parser.add_argument("--emulator", action="append", default=[])
@@ -66,7 +68,7 @@ def record() -> None:
     packed = Path(args.packed)
     entry = {"file": packed.name, "format": args.format, "target": args.target,
              "size": packed.stat().st_size, "sha256": sha256(packed),
-             "platform": args.platform if args.platform not in (None, "", "-") else None,
+             "platform": args.platform if args.archive and args.platform != "-" else None,
              "programs": [program(args)]}
     Path(args.record).write_text(json.dumps(entry, indent=2, sort_keys=True) + "\n")
 

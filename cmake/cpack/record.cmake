@@ -12,10 +12,12 @@
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../targets.cmake)
 
-# How the build's suite starts its program (test/CMakeLists.txt writes it).
+# The build cpack installs from, and how its suite starts its program (test/CMakeLists.txt
+# writes that after CPack's settings are written, so it is read here).
+list(GET CPACK_INSTALL_CMAKE_PROJECTS 0 build)
 set(suite "")
-if(EXISTS "${CPACK_FN_BUILD}/fn_suite.cmake")
-    include("${CPACK_FN_BUILD}/fn_suite.cmake")
+if(EXISTS "${build}/fn_suite.cmake")
+    include("${build}/fn_suite.cmake")
     set(suite --suite "--missing=${suite_missing}")
     foreach(word IN LISTS suite_emulator)
         list(APPEND suite "--emulator=${word}")
@@ -47,7 +49,7 @@ foreach(path IN LISTS CPACK_PACKAGE_FILES)
     set(given "")
     fn_format(licenses ${format} license) # "-": an archive of the plain install
     if(licenses STREQUAL "-")
-        list(APPEND given "--platform=${CPACK_FN_PLATFORM}")
+        list(APPEND given --archive)
     endif()
     fn_format_hook(lint_of ${format} lint)
     if(lint_of)
@@ -56,8 +58,7 @@ foreach(path IN LISTS CPACK_PACKAGE_FILES)
     endif()
     execute_process(COMMAND ${CPACK_FN_PYTHON} -B -m fnrelease.record "--packed=${path}"
                             "--record=${CPACK_PACKAGE_DIRECTORY}/${file}.json"
-                            --format=${format} --target=${CPACK_FN_TARGET}
-                            --kind=${CPACK_FN_LIBC} --link=${CPACK_FN_LINK}
-                            "--build=${CPACK_FN_BUILD}" ${given} ${suite}
+                            --format=${format} "--build=${build}" ${CPACK_FN_RECORD}
+                            ${given} ${suite}
                     WORKING_DIRECTORY "${CPACK_FN_SOURCE_DIR}" COMMAND_ERROR_IS_FATAL ANY)
 endforeach()

@@ -149,7 +149,7 @@ License: Expat
     # out, so that the package is reproducible; Debian's policy has documents over 4 KiB
     # compressed, as the README is.
     fn_changelog_file(${format} ${debian}/changelog "${CPACK_PACKAGE_CONTACT}"
-                      ${CPACK_FN_PACKAGE_RELEASE})
+                      ${fn_package_release})
     add_custom_command(
         OUTPUT ${debian}/changelog.gz ${debian}/README.md.gz
         COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${debian}
