@@ -66,6 +66,10 @@ def makepkg() -> None:
                check=False, cwd=work, stderr=subprocess.STDOUT)
     if done.returncode != 0:
         fail(f"makepkg failed:\n{done.stdout}")
+    made = sorted(path.name for path in (work / "out").iterdir())
+    if made != [args.file]:
+        fail(f"makepkg made {made}, where {args.file} was named (PKGBUILD's pkgname, pkgver, "
+             "pkgrel, its CARCH)")
     shutil.copy(work / "out" / args.file, Path(args.out) / args.file)
     shutil.rmtree(work)
 
