@@ -49,7 +49,8 @@ def makepkg() -> None:
     shutil.copyfile(args.changelog, work / f"{args.name}.changelog")
 
     as_builder = []
-    if os.getuid() == 0:
+    # who runs it outside the fakeroot, whose uid 0 is no root's
+    if run([*clean, "id", "-u"]).stdout.strip() == "0":
         run([*clean, "chown", "-R", f"{NOBODY}:{NOBODY}", work])
         as_builder = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
     # What pacman has installed here is no part of what fn is made of: .BUILDINFO lists none,

@@ -84,12 +84,15 @@ function(fn_pacman_package format file machine static missing)
     fn_changelog_file(${format} ${changelog} "${CPACK_PACKAGE_CONTACT}" ${fn_package_release})
     find_program(FN_TOOL_makepkg makepkg)
     fn_version_for(version pacman)
-    # what fnrelease.makepkg is given, from here, where it is known
+    # What fnrelease.makepkg is given, from here, where it is known. The file and the version
+    # each a setting of its own, as the test of an upgrade packs this build again as an older
+    # version by rewriting the settings that hold the version but no path (old-release).
     set(CPACK_FN_PACMAN_FILE ${file} PARENT_SCOPE)
+    set(CPACK_FN_PACMAN_VERSION ${version} PARENT_SCOPE)
     set(CPACK_FN_PACMAN_ARGS --pkgbuild=${pkgbuild} --conf=${conf} --changelog=${changelog}
         --makepkg=${FN_TOOL_makepkg} --name=${CPACK_PACKAGE_NAME}
-        "--packager=${CPACK_PACKAGE_CONTACT}" --version=${version}
-        --release=${fn_package_release} "--summary=${fn_package_title}" PARENT_SCOPE)
+        "--packager=${CPACK_PACKAGE_CONTACT}" --release=${fn_package_release}
+        "--summary=${fn_package_title}" PARENT_SCOPE)
 endfunction()
 
 # fn_pacman_pack(BUILT FORMAT): under cpack's External generator, makepkg packs what cpack
@@ -108,6 +111,7 @@ function(fn_pacman_pack built format)
     execute_process(COMMAND ${FN_FLOCK} --timeout 600 --conflict-exit-code 75 ${lock}
                             ${CPACK_FN_PYTHON} -B -m fnrelease.makepkg
                             --work=${CPACK_FN_PACMAN_DIR} --file=${CPACK_FN_PACMAN_FILE}
+                            --version=${CPACK_FN_PACMAN_VERSION}
                             "--staged=${CPACK_TEMPORARY_DIRECTORY}" --format=${format}
                             "--out=${CPACK_TOPLEVEL_DIRECTORY}" ${CPACK_FN_PACMAN_ARGS}
                     WORKING_DIRECTORY "${CPACK_FN_SOURCE_DIR}" RESULT_VARIABLE failed)
