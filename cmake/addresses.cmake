@@ -4,7 +4,7 @@
 # The release's addresses, FN_SOURCE_URL and FN_REPO_URL, as its files write them: in fn.sources
 # (apt appends /apt/dists/...), fn.repo (dnf and zypper, /rpm/repodata/...) and the image's
 # source annotation, and as arguments of the release's steps.
-# Included at configure by dist.cmake, and by test/addresses.cmake under `cmake -P`.
+# Included at configure by dist.cmake, and by test/addresses.py's probe under `cmake -P`.
 
 # fn_release_address(VAR NAME): VAR is the address that NAME holds, without a trailing slash
 # (which would make ".../fn//apt"); stops unless it is an absolute http:// or https:// URL, a host

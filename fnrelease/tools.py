@@ -59,3 +59,33 @@ def main(body) -> NoReturn:
 def skip(why: str) -> NoReturn:
     print(f"skipped: {why}", flush=True)
     sys.exit(0)
+
+
+def facts(path) -> dict[str, list[list[str]]]:
+    """The lines of a file of facts, each KIND FIELD... (as test/release.cmake writes what the
+    tables name), by kind: the fields of each line in their order."""
+    found: dict[str, list[list[str]]] = {}
+    with open(path) as f:
+        for line in f:
+            if line.strip() and not line.startswith("#"):
+                kind, *fields = line.split()
+                found.setdefault(kind, []).append(fields)
+    return found
+
+
+def undescribed(manifest: dict, writer: str, files: list[str]) -> list[str]:
+    """What a description by WRITER (sbom or buildinfo) that names FILES gets wrong, whatever the
+    table of the release's files says: each file a target packed, and each users take (the image,
+    the sources, the setup and keyring files, and for the .buildinfo the SBOM), that it leaves
+    out, and its own file, which it must not name. For the tests."""
+    taken = {"oci", "source", "setup", "keyring"} | ({"sbom"} if writer == "buildinfo" else set())
+    problems = []
+    for artifact in manifest["artifacts"]:
+        file, target = artifact["file"], artifact["target"]
+        if target and file not in files:
+            problems.append(f"{file}, which {target}'s build packed, is not described")
+        elif artifact["format"] in taken and file not in files:
+            problems.append(f"{file}, which users take, is not described")
+        elif artifact["format"] == writer and file in files:
+            problems.append("the manifest has it describe itself")
+    return problems

@@ -8,15 +8,14 @@
 # tests that must catch it are run on the copy; each must fail, naming the file. A fault: a signature removed, an .rpm left
 # unsigned, a byte of an index or a package flipped.
 # Each client's catcher runs in a GnuPG home of its own (with-gnupg.sh).
-#   cmake -DDIST=build/dist -DMANIFEST=release.json -DPACKS=... -DOLD=... -DOLD_VERSION=0.9.0
-#         -DWORK=... -P faults.cmake
+#   cmake -DDIST=build/dist -DMANIFEST=release.json -DPACKS=... -DPYTHON=/usr/bin/python3
+#         -DCLIENT_ARGS=release-tests/clients.args -DWORK=... -P faults.cmake
 
 cmake_policy(VERSION 3.25)
 set(tests ${CMAKE_CURRENT_LIST_DIR})
 include(${tests}/../cmake/json.cmake)
 include(${tests}/../cmake/targets.cmake)
 include(${tests}/../cmake/paths.cmake)
-include(${tests}/repository-cases.cmake)
 
 fn_manifest_signing_keys(keys "${MANIFEST}")
 if(NOT keys)
@@ -31,7 +30,7 @@ if(NOT host)
 endif()
 
 # FAULT  FILE (a glob in the release; {deb}, {rpm}, {pacman}: this machine's name there)
-#        CATCHERS: signatures (signatures.cmake), or CLIENT/CASE, a row of repository-cases.cmake
+#        CATCHERS: signatures (signatures.cmake), or CLIENT/CASE, a row of repository-cases.txt
 #        (rpm/signatures: rpm -K of every .rpm)
 set(faults [==[
 remove  SHA256SUMS.asc                                  signatures
@@ -147,11 +146,12 @@ foreach(row IN LISTS rows)
             string(REPLACE "/" ";" catcher_row "${catcher}")
             list(GET catcher_row 0 client)
             list(GET catcher_row 1 case)
-            fn_repository_script(script ${client})
-            set(command sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DCLIENT=${client}
-                        -DCASE=${case} -DDIST=${dist} -DMANIFEST=${copy}/release.json
-                        -DOLD=${OLD} -DOLD_VERSION=${OLD_VERSION} -DWORK=${copy}/${name}
-                        -P ${tests}/${script})
+            execute_process(COMMAND ${PYTHON} -B -m fnrelease.repository_cases --script=${client}
+                            WORKING_DIRECTORY ${tests}/.. OUTPUT_VARIABLE script
+                            OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+            set(command sh ${tests}/with-gnupg.sh ${PYTHON} -B ${tests}/${script}
+                        @${CLIENT_ARGS} --client=${client} --case=${case} --dist=${dist}
+                        --manifest=${copy}/release.json --work=${copy}/${name})
         endif()
         execute_process(COMMAND ${command} OUTPUT_VARIABLE out ERROR_VARIABLE out
                         RESULT_VARIABLE failed)

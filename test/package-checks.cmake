@@ -1,19 +1,16 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# What the tests of the packages share: included by deb.cmake, deb-bullseye.cmake, rpm.cmake and
-# pacman.cmake, which take PACKAGE and RECORD, what the build recorded of the package
-# (cmake/cpack/record.cmake), and by layout.cmake for fn_package_expect.
+# What the package tests still in CMake share: included by deb-bullseye.cmake, rpm-repo.cmake,
+# apt-repo.cmake and pacman-repo.cmake, which take PACKAGE and RECORD, what the build recorded of
+# the package (cmake/cpack/record.cmake), and by layout.cmake for fn_package_expect. The Python
+# tests' is package_checks.py, which fn_package_run runs.
 
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/paths.cmake)
+# Not used here: layout.cmake, which includes this one, reads its manifest with it
+# (fn_manifest_signing_keys).
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/json.cmake)
-
-# fn_package_program(VAR KEY...): VAR is KEY... of the program that RECORD says the package holds.
-function(fn_package_program var)
-    file(READ "${RECORD}" record)
-    string(JSON value GET "${record}" programs 0 ${ARGN})
-    set(${var} "${value}" PARENT_SCOPE)
-endfunction()
+find_program(fn_package_python python3 PATHS /usr/bin NO_DEFAULT_PATH) # Debian's
 
 # fn_package_tool(PROGRAM PACKAGE): PROGRAM, or the test is skipped for the Debian PACKAGE.
 macro(fn_package_tool program package)
@@ -58,24 +55,23 @@ endfunction()
 # fn_package_run(PROGRAM): it writes exactly fn(), run as its build's suite runs it, through the
 # emulator RECORD names (or through RUNNER, where one is set), unless that emulator is missing.
 function(fn_package_run program)
-    set(run "${RUNNER}")
-    if(NOT DEFINED RUNNER)
-        fn_package_program(missing suite missing)
-        if(missing)
-            fn_package_skip("needs ${missing} (Debian: qemu-user), to run fn")
-            set(fn_package_skipped "${fn_package_skipped}" PARENT_SCOPE)
-            return()
-        endif()
-        fn_package_program(emulator suite emulator)
-        fn_json_get_list(run "${emulator}")
+    set(run --record=${RECORD} --)
+    if(DEFINED RUNNER)
+        set(run -- ${RUNNER})
     endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} "-DRUN=${run};${program}"
-                            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/output.cmake
-                    RESULT_VARIABLE failed)
+    set(checks ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/package_checks.py)
+    execute_process(COMMAND ${fn_package_python} -B ${checks} --package=${PACKAGE} ${run} ${program}
+                    OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE failed)
     if(failed)
-        message(FATAL_ERROR "fn from ${PACKAGE} does not write fn()")
+        message(FATAL_ERROR "${said}")
     endif()
-    message(STATUS "fn from ${PACKAGE} writes fn()")
+    if(said MATCHES "(^|\n)skipped: ([^\n]*)") # said by fn_package_done, last
+        fn_package_skip("${CMAKE_MATCH_2}")
+        set(fn_package_skipped "${fn_package_skipped}" PARENT_SCOPE)
+        string(REGEX REPLACE "(^|\n)skipped: [^\n]*" "" said "${said}")
+    endif()
+    string(STRIP "${said}" said)
+    message("${said}")
 endfunction()
 
 # fn_package_done(): the last line of each test, after every check has passed.

@@ -18,14 +18,47 @@ include(${PROJECT_SOURCE_DIR}/cmake/targets.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/release-files.cmake)
 fn_release_files(named ${version} OFF) # named_<format>: the files of a format
 
+# What the tables and the formats' modules name, for the tests (Python, which reads neither) to
+# state the release against, a fact a line: each target's file of each format it packs, every
+# file of a signed release's repositories, the formats' license folders and checks, the tools
+# and each target's compiler and C library the .buildinfo must name, and the keyring's name.
+include(${PROJECT_SOURCE_DIR}/cmake/repository-layout.cmake)
+set(tables "# written by test/release.cmake: KIND FIELD...\nkeyring ${fn_repository_keyring}\n")
+foreach(target IN LISTS fn_targets)
+    fn_packed_files(files "${FN_VERSION}" ${target})
+    foreach(pair IN LISTS files)
+        string(REPLACE "=" " " pair "${pair}")
+        string(APPEND tables "packed ${target} ${pair}\n")
+    endforeach()
+    list(GET fn_target_${target}_packages 0 compiler)
+    string(APPEND tables "target ${target} ${fn_target_${target}_kind} "
+                         "${fn_target_${target}_deb} ${compiler}\n")
+endforeach()
+fn_repository_files(keyed keyed_signatures "${FN_VERSION}" ON)
+foreach(file IN LISTS keyed keyed_signatures)
+    string(APPEND tables "keyed ${file}\n")
+endforeach()
+foreach(format IN LISTS fn_formats)
+    fn_format(license ${format} license)
+    fn_format(check ${format} check)
+    string(APPEND tables "format ${format} ${license} ${check}\n")
+endforeach()
+fn_format_tools(tools) # what packs each format and makes its repository
+foreach(tool IN LISTS tools)
+    string(REPLACE ":" " " tool "${tool}")
+    string(APPEND tables "tool ${tool}\n")
+endforeach()
+set(tables_file ${PROJECT_BINARY_DIR}/release-tables.txt)
+file(CONFIGURE OUTPUT ${tables_file} CONTENT "${tables}" @ONLY)
+
 # build/dist holds exactly the files of the manifest, SHA256SUMS lists every other one, and every
 # file that README.md and docs/ name for download is one of them.
 add_test(NAME release_files
-         COMMAND ${CMAKE_COMMAND} -DMODE=release -DWORK=${dist_dir} -DMANIFEST=${manifest}
-                 -P ${tests}/layout.cmake)
+         COMMAND ${FN_PYTHON} -B ${tests}/layout.py release --work=${dist_dir}
+                 --manifest=${manifest} --tables=${tables_file})
 add_test(NAME release_downloads
-         COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DSOURCE=${PROJECT_SOURCE_DIR}
-                 -DVERSION=${version} -P ${tests}/downloads.cmake)
+         COMMAND ${FN_PYTHON} -B ${tests}/downloads.py --manifest=${manifest}
+                 --source=${PROJECT_SOURCE_DIR} --version=${version} --tables=${tables_file})
 find_program(SHA256SUM sha256sum)
 if(SHA256SUM)
     add_test(NAME release_sha256sums COMMAND ${SHA256SUM} -c --strict ${named_sums}
@@ -42,7 +75,9 @@ execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native
 set(image ${named_oci})
 string(CONFIGURE [==[
 set(CMAKE_COMMAND [[@CMAKE_COMMAND@]])
+set(FN_PYTHON [[@FN_PYTHON@]])
 set(manifest [[@manifest@]])
+set(tables [[@tables_file@]])
 set(dist [[@dist_dir@]])
 set(work [[@work@]])
 set(packs_dir [[@packs_dir@]])
@@ -97,13 +132,13 @@ if(NOT SKOPEO)
     set(unopened ${image})
 endif()
 fn_skippable_test(release_sbom_contents
-                  ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DDIST=${dist_dir}
-                  -DUNPACKED=${work} -DUNOPENED=${unopened} -P ${tests}/sbom.cmake)
+                  ${FN_PYTHON} -B ${tests}/sbom.py --manifest=${manifest} --dist=${dist_dir}
+                  --unpacked=${work} --unopened=${unopened})
 set_tests_properties(release_sbom_contents PROPERTIES FIXTURES_REQUIRED unpacked)
 add_test(NAME release_buildinfo
-         COMMAND ${CMAKE_COMMAND} -DBUILDINFO=${dist_dir}/${named_buildinfo}
-                 -DDIST=${dist_dir} -DVERSION=${version} -DMANIFEST=${manifest}
-                 -P ${tests}/buildinfo.cmake)
+         COMMAND ${FN_PYTHON} -B ${tests}/buildinfo.py --buildinfo=${dist_dir}/${named_buildinfo}
+                 --dist=${dist_dir} --version=${version} --manifest=${manifest}
+                 --tables=${tables_file})
 
 add_test(NAME release_source_builds
          COMMAND ${CMAKE_COMMAND} -DARCHIVE=${dist_dir}/${named_source} -DNAME=fn-${version}
@@ -113,10 +148,10 @@ add_test(NAME release_source_builds
 # after an edit of the work tree.
 foreach(mode interrupted full edited)
     fn_skippable_test(release_assembly_${mode}
-                      ${CMAKE_COMMAND} -DMODE=${mode} -DMANIFEST=${manifest}
-                      -DPACKS=${packs_dir} -DWORK=${work}/assembly-${mode}
-                      -DSOURCE=${PROJECT_SOURCE_DIR} -DGIT=${GIT_EXECUTABLE}
-                      -P ${tests}/assemble.cmake)
+                      ${FN_PYTHON} -B ${tests}/assemble.py ${mode} --manifest=${manifest}
+                      --packs=${packs_dir} --work=${work}/assembly-${mode}
+                      --source=${PROJECT_SOURCE_DIR} --git=${GIT_EXECUTABLE}
+                      --cmake=${CMAKE_COMMAND})
 endforeach()
 
 # The signing keys' check, with keys made to be refused.
@@ -128,7 +163,7 @@ fn_skippable_test(release_configure
                   sh ${tests}/with-gnupg.sh ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
                   -DWORK=${work}/configure -P ${tests}/release-configure.cmake)
 # The addresses the release is published at, and the lock of its build folder.
-add_test(NAME release_addresses COMMAND ${CMAKE_COMMAND} -P ${tests}/addresses.cmake)
+fn_python_test(release_addresses test/addresses.py ${CMAKE_COMMAND} ${work}/addresses)
 fn_skippable_test(release_lock
                   ${CMAKE_COMMAND} -DWORK=${work}/lock -P ${tests}/release-lock.cmake)
 
@@ -146,7 +181,7 @@ include(${tests}/repository-tests.cmake)
 # index or a package changed (15 s on 15 cores, under 2 minutes on 2).
 fn_skippable_test(release_faults
                   ${CMAKE_COMMAND} -DDIST=${dist_dir} -DMANIFEST=${manifest} -DPACKS=${packs_dir}
-                  -DOLD=${fn_old_packages} -DOLD_VERSION=${fn_old_version}
+                  -DPYTHON=${FN_PYTHON} -DCLIENT_ARGS=${fn_client_args}
                   -DWORK=${work}/faults -P ${tests}/faults.cmake)
 set_tests_properties(release_faults PROPERTIES TIMEOUT 1800)
 
@@ -203,9 +238,9 @@ function(image_test name)
     elseif(name STREQUAL "release_image_runc" AND NOT UMOCI)
         fn_skipped_test(${name} umoci)
     else()
-        fn_skippable_test(${name} ${CMAKE_COMMAND} -DIMAGE=${dist_dir}/${image}
-                          -DVERSION=${version} -DWORK=${work}/${name} ${ARGN}
-                          -P ${tests}/image.cmake)
+        fn_skippable_test(${name} ${FN_PYTHON} -B ${tests}/image.py ${ARGN}
+                          --image=${dist_dir}/${image} --version=${version}
+                          --work=${work}/${name})
     endif()
 endfunction()
 set(platforms "")
@@ -215,9 +250,9 @@ foreach(target IN LISTS fn_targets)
     endif()
 endforeach()
 string(REPLACE ";" "," platforms "${platforms}") # one argument
-image_test(release_image_index -DMODE=index "-DPLATFORMS=${platforms}")
-image_test(release_image_docker_archive -DMODE=docker)
-image_test(release_image_runc -DMODE=runc)
+image_test(release_image_index index --platforms=${platforms})
+image_test(release_image_docker_archive docker)
+image_test(release_image_runc runc)
 
 # cmake --workflow takes a step killed by a signal for one that passed, and goes on: where the
 # release's build was stopped, there is no release in place, and no test but the first runs.
