@@ -6,6 +6,11 @@
 # that runs the module under Node.js). Included at configure by CMakeLists.txt.
 
 include(GNUInstallDirs)
+# The documents' folder is the package's (share/doc/NAME, targets.cmake), not the project's,
+# unless the user names one.
+if(NOT "$CACHE{CMAKE_INSTALL_DOCDIR}")
+    set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${fn_package_name})
+endif()
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

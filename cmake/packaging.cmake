@@ -13,17 +13,16 @@
 include(artifacts)
 include(GNUInstallDirs)
 # What every package says of fn, whatever its format, each packer given it under these names.
-set(CPACK_PACKAGE_NAME fn)
+set(CPACK_PACKAGE_NAME ${fn_package_name}) # targets.cmake's, as every file and folder has it
 set(CPACK_PACKAGE_VENDOR "The fn developers")
 set(CPACK_PACKAGE_CONTACT "The fn developers <fn@example.org>")
 set(CPACK_FN_LICENSE MIT) # as SPDX names it
-set(CPACK_FN_PACKAGE_RELEASE ${fn_package_release})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "write fn() to standard output")
 # The summary as a title, as RPM's and Arch Linux's are written.
 string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 0 1 first)
 string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 1 -1 rest)
 string(TOUPPER "${first}" first)
-set(CPACK_FN_TITLE "${first}${rest}")
+set(fn_package_title "${first}${rest}")
 # Lines of the extended description, short enough for dpkg's listing.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "fn writes the four characters fn() to its standard output, with no newline"
@@ -67,15 +66,14 @@ endforeach()
 if(FN_LIBC STREQUAL "wasi")
     set(CPACK_STRIP_FILES OFF) # the module is linked stripped; no strip here reads it
 endif()
-# What a build for a target packed is recorded beside each file, for the release's manifest.
+# What a build for a target packed is recorded beside each file, for the release's manifest:
+# each file by the name made here (CPACK_FN_FILES), and what fnrelease.record is told of the
+# build, as its arguments.
 if(FN_TARGET)
     list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack/record.cmake)
     set(CPACK_FN_FILES ${fn_packs})
-    set(CPACK_FN_TARGET ${FN_TARGET})
-    set(CPACK_FN_LIBC ${FN_LIBC})
-    set(CPACK_FN_LINK ${FN_LINK})
-    set(CPACK_FN_PLATFORM ${fn_target_${FN_TARGET}_image})
-    set(CPACK_FN_BUILD ${PROJECT_BINARY_DIR})
+    set(CPACK_FN_RECORD --target=${FN_TARGET} --kind=${FN_LIBC} --link=${FN_LINK}
+                        --platform=${fn_target_${FN_TARGET}_image})
 endif()
 
 # fn_package_file(VAR FORMAT): VAR is the file of FORMAT that this build packs, empty for none.

@@ -29,6 +29,17 @@
 # fn_host_target() finds this machine's row. A row with too few columns, or that repeats another's
 # triplet or a machine's name in a format's column, stops whoever reads it.
 # What it reads a row with is named _fn_*, so as not to change a variable of whoever includes it.
+# Read once where its variables are seen: every later include, from the modules, the toolchain
+# or the tests of a configure, finds what the first one read (CMakeLists.txt's, through
+# version.cmake). Not include_guard(GLOBAL): cpack runs each generator's hooks in a scope of
+# their own, which would find the guard but none of the variables.
+if(fn_tables_read)
+    return()
+endif()
+
+# The name of fn's packages, in every format: their files, the folders they hold their documents
+# in, the fields that name them (formats.txt's {name}, the modules'). The command stays fn.
+set(fn_package_name fn)
 
 function(fn_table_rows var table columns)
     file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${table} rows REGEX "^[^# ]")
@@ -53,6 +64,8 @@ foreach(_fn_row IN LISTS fn_format_rows)
     list(POP_FRONT _fn_row _fn_format _fn_file _fn_packer _fn_tools _fn_check _fn_license
          _fn_module)
     list(APPEND fn_formats ${_fn_format})
+    string(REPLACE "{name}" "${fn_package_name}" _fn_file "${_fn_file}")
+    string(REPLACE "{name}" "${fn_package_name}" _fn_license "${_fn_license}")
     string(REPLACE "," ";" _fn_tools ${_fn_tools})
     list(REMOVE_ITEM _fn_tools -)
     set(_fn_native ${_fn_row})
@@ -175,3 +188,5 @@ function(fn_format_tools var)
     list(REMOVE_DUPLICATES all)
     set(${var} ${all} PARENT_SCOPE)
 endfunction()
+
+set(fn_tables_read ON)

@@ -29,10 +29,11 @@
 # (not SOURCE_DATE_EPOCH): the release is dated so, and apt takes no repository dated later than
 # its clock ("Not live until"). The release's configure calls it.
 #
-# fn_changelog_file(FORMAT FILE MAINTAINER RELEASE): FILE is the changelog of a package of
-# FORMAT, every entry written by its module (fn_<module>_changelog_entry) with its version as
-# FORMAT spells it, a blank line between entries; MAINTAINER is "Name <address>", RELEASE the
-# package's release. FILE is left as it is when already so.
+# fn_changelog_file(FORMAT FILE MAINTAINER RELEASE): FILE is the changelog of the package
+# (targets.cmake's fn_package_name) of FORMAT, every entry written by its module
+# (fn_<module>_changelog_entry) with its version as FORMAT spells it, a blank line between
+# entries; MAINTAINER is "Name <address>", RELEASE the package's release. FILE is left as it is
+# when already so.
 
 include_guard(GLOBAL)
 
@@ -222,8 +223,8 @@ function(fn_changelog_file format file maintainer release)
         if(i GREATER 0)
             string(APPEND text "\n")
         endif()
-        cmake_language(CALL ${entry_of} entry ${i} fn "${version}" "${fn_changelog_${i}_text}"
-                       "${maintainer}" "${release}")
+        cmake_language(CALL ${entry_of} entry ${i} ${fn_package_name} "${version}"
+                       "${fn_changelog_${i}_text}" "${maintainer}" "${release}")
         string(APPEND text "${entry}")
     endforeach()
     file(WRITE ${file}.new "${text}")

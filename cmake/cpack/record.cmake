@@ -2,87 +2,29 @@
 # SPDX-License-Identifier: MIT
 
 # Run by cpack after each generator of a build for a target: beside each file it made, in the
-# folder cpack puts it, FILE.json records what was packed, as the release's manifest describes
-# each artifact (its schema is cmake/manifest.schema.json): the file, its format, target, size
-# and SHA-256, the image platform an archive gives, and the program in it: how it was linked, what its link took (the build's
-# components.txt) and which notices it carries for that, the source packages the build made
-# (source-packages.txt), the tools that built it (tools.txt), how its suite runs (fn_suite.cmake)
-# and the filters its linter takes, which its format's module names (fn_<module>_lint). A
-# signed release's package is signed here by its module, where it is signed inside
-# (fn_<module>_sign), with the keys the release gives cpack.
+# folder cpack puts it, FILE.json records what was packed, written by fnrelease.record, which says
+# what it holds. Here, what only the formats' modules say: each file's format, by the name
+# configure gave it (packaging.cmake's CPACK_FN_FILES, the one place a package's name is made);
+# a signed release's package is signed by its module, where it is signed inside
+# (fn_<module>_sign), with the keys the release gives cpack; and the filters its linter takes
+# (fn_<module>_lint).
 
 cmake_policy(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/../json.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../targets.cmake)
 
-set(build "${CPACK_FN_BUILD}")
-set(program "{}")
-fn_json_set_string(program target "${CPACK_FN_TARGET}")
-fn_json_set_string(program kind "${CPACK_FN_LIBC}")
-fn_json_set_string(program link "${CPACK_FN_LINK}")
-
-set(components "[]")
-set(notices "")
-set(index 0)
-if(EXISTS "${build}/components.txt")
-    file(STRINGS "${build}/components.txt" records REGEX "\\|")
-    foreach(record IN LISTS records)
-        string(REPLACE "|" ";" record "${record}")
-        set(component "{}")
-        foreach(key name package version arch license)
-            list(POP_FRONT record value)
-            fn_json_set_string(component ${key} "${value}")
-        endforeach()
-        if(record STREQUAL "yes")
-            string(JSON name GET "${component}" name)
-            list(APPEND notices "third-party/${name}/copyright")
-            string(JSON component SET "${component}" notice true)
-        else()
-            string(JSON component SET "${component}" notice false)
-        endif()
-        string(JSON components SET "${components}" ${index} "${component}")
-        math(EXPR index "${index} + 1")
-    endforeach()
-endif()
-string(JSON program SET "${program}" components "${components}")
-fn_json_list(notices ${notices})
-string(JSON program SET "${program}" notices "${notices}")
-
-# What the build made of Debian's source packages: each package, its version, and the folder
-# that holds what apt fetched of it.
-set(sources "[]")
-set(index 0)
-if(EXISTS "${build}/source-packages.txt")
-    file(STRINGS "${build}/source-packages.txt" records REGEX "\\|")
-    foreach(record IN LISTS records)
-        string(REPLACE "|" ";" record "${record}")
-        list(GET record 1 package)
-        list(GET record 2 version)
-        list(GET record 4 fetched)
-        set(source "{}")
-        fn_json_set_string(source package "${package}")
-        fn_json_set_string(source version "${version}")
-        fn_json_set_string(source fetched "${fetched}")
-        string(JSON sources SET "${sources}" ${index} "${source}")
-        math(EXPR index "${index} + 1")
-    endforeach()
-endif()
-string(JSON program SET "${program}" sources "${sources}")
-
-file(STRINGS "${build}/tools.txt" tools)
-fn_json_list(tools ${tools})
-string(JSON program SET "${program}" tools "${tools}")
-
-string(JSON program SET "${program}" suite null)
+# The build cpack installs from, and how its suite starts its program (test/CMakeLists.txt
+# writes that after CPack's settings are written, so it is read here).
+list(GET CPACK_INSTALL_CMAKE_PROJECTS 0 build)
+set(suite "")
 if(EXISTS "${build}/fn_suite.cmake")
     include("${build}/fn_suite.cmake")
-    set(suite "{}")
-    fn_json_list(list ${suite_emulator})
-    string(JSON suite SET "${suite}" emulator "${list}")
-    fn_json_list(list ${suite_skips})
-    string(JSON suite SET "${suite}" skips "${list}")
-    fn_json_set_string(suite missing "${suite_missing}")
-    string(JSON program SET "${program}" suite "${suite}")
+    set(suite --suite "--missing=${suite_missing}")
+    foreach(word IN LISTS suite_emulator)
+        list(APPEND suite "--emulator=${word}")
+    endforeach()
+    foreach(skip IN LISTS suite_skips)
+        list(APPEND suite "--skip=${skip}")
+    endforeach()
 endif()
 
 foreach(path IN LISTS CPACK_PACKAGE_FILES)
@@ -104,26 +46,19 @@ foreach(path IN LISTS CPACK_PACKAGE_FILES)
         cmake_language(CALL ${sign} "${path}" "${CPACK_PACKAGE_DIRECTORY}" ${CPACK_FN_RPMSIGN}
                        ${CPACK_FN_GPG} ${CPACK_FN_SIGNING_KEYS} ${CPACK_FN_SIGNING_TIME})
     endif()
-    set(entry "{}")
-    fn_json_set_string(entry file "${file}")
-    fn_json_set_string(entry format "${format}")
-    fn_json_set_string(entry target "${CPACK_FN_TARGET}")
-    file(SIZE "${path}" size)
-    string(JSON entry SET "${entry}" size ${size})
-    file(SHA256 "${path}" sum)
-    fn_json_set_string(entry sha256 "${sum}")
-    string(JSON entry SET "${entry}" platform null)
+    set(given "")
     fn_format(licenses ${format} license) # "-": an archive of the plain install
-    if(licenses STREQUAL "-" AND NOT CPACK_FN_PLATFORM STREQUAL "-")
-        fn_json_set_string(entry platform "${CPACK_FN_PLATFORM}")
+    if(licenses STREQUAL "-")
+        list(APPEND given --archive)
     endif()
-    set(entry_program "${program}")
-    string(JSON entry_program SET "${entry_program}" lint null)
     fn_format_hook(lint_of ${format} lint)
     if(lint_of)
         cmake_language(CALL ${lint_of} lint)
-        fn_json_set_string(entry_program lint "${lint}")
+        list(APPEND given "--lint=${lint}")
     endif()
-    string(JSON entry SET "${entry}" programs "[${entry_program}]")
-    file(WRITE "${CPACK_PACKAGE_DIRECTORY}/${file}.json" "${entry}\n")
+    execute_process(COMMAND ${CPACK_FN_PYTHON} -B -m fnrelease.record "--packed=${path}"
+                            "--record=${CPACK_PACKAGE_DIRECTORY}/${file}.json"
+                            --format=${format} "--build=${build}" ${CPACK_FN_RECORD}
+                            ${given} ${suite}
+                    WORKING_DIRECTORY "${CPACK_FN_SOURCE_DIR}" COMMAND_ERROR_IS_FATAL ANY)
 endforeach()

@@ -90,14 +90,16 @@ shared-library-lacks-prerequisites [usr/bin/fn]
         else()
             set(override [[
 # fn links its C library, musl, statically, so that it runs on any Linux of its machine
-# whatever C library that has; musl's notice is in /usr/share/doc/fn/third-party/musl.
+# whatever C library that has; musl's notice is in /usr/@CMAKE_INSTALL_DOCDIR@/third-party/musl.
 statically-linked-binary [usr/bin/fn]
 ]])
         endif()
+        string(CONFIGURE "${override}" override @ONLY)
         file(WRITE ${debian}/lintian-overrides "${override}")
+        # lintian reads a package's overrides from the file of its name
         install(FILES ${debian}/lintian-overrides
-                DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME fn
-                COMPONENT ${format} EXCLUDE_FROM_ALL)
+                DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+                RENAME ${CPACK_PACKAGE_NAME} COMPONENT ${format} EXCLUDE_FROM_ALL)
     elseif(machine AND "${${missing}}" STREQUAL "")
         # dpkg-shlibdeps finds the target's C library in its cross package, whose shlibs name the
         # library's package with the architecture it is for ("libc6.1:alpha"); a package built for
@@ -136,7 +138,7 @@ statically-linked-binary [usr/bin/fn]
     endforeach()
     file(CONFIGURE OUTPUT ${debian}/copyright CONTENT [[
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: fn
+Upstream-Name: @CPACK_PACKAGE_NAME@
 
 Files: *
 Copyright: @copyright@
@@ -147,7 +149,7 @@ License: Expat
     # out, so that the package is reproducible; Debian's policy has documents over 4 KiB
     # compressed, as the README is.
     fn_changelog_file(${format} ${debian}/changelog "${CPACK_PACKAGE_CONTACT}"
-                      ${CPACK_FN_PACKAGE_RELEASE})
+                      ${fn_package_release})
     add_custom_command(
         OUTPUT ${debian}/changelog.gz ${debian}/README.md.gz
         COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${debian}

@@ -4,14 +4,15 @@
 # The Arch Linux package and pacman's repositories: pacman's module (formats.txt), loaded by
 # targets.cmake in whichever process reads the formats. fn_pacman_package runs at configure
 # (packaging.cmake); fn_pacman_pack under cpack, for its External generator
-# (cpack/external.cmake), and this file itself under cmake -P, run by it under flock; the
-# repository's functions at the release's configure (repository-layout.cmake) and under cmake -P
+# (cpack/external.cmake), which runs fnrelease.makepkg under flock; the repository's functions
+# at the release's configure (repository-layout.cmake) and under cmake -P
 # (scripts/make-repositories.cmake); the version's spelling and the changelog's entries wherever
 # they are asked for.
-# makepkg packs in /tmp/fn-makepkg-<machine>, not in a folder of the build: it records the folder
-# it packs in (startdir, builddir) in the package's .BUILDINFO, and a fixed one keeps the package
-# the same from every checkout. makepkg records packaging/PKGBUILD's SHA-256 there too: an edit
-# of it, its comments too, changes both Arch packages.
+# makepkg packs in /tmp/<name>-makepkg-<machine>, not in a folder of the build: it records the
+# folder it packs in (startdir, builddir) in the package's .BUILDINFO, and a fixed one keeps the
+# package the same from every checkout. makepkg records the SHA-256 of the PKGBUILD it reads
+# (packaging/PKGBUILD.in, the package's name put in) there too: an edit of it, its comments too,
+# changes both Arch packages.
 
 # fn_pacman_version(VAR VERSION): vercmp takes "~" for a separator, as it does ".", and so
 # 1.1.0~rc1 > 1.1.0; a letter after the release's last number sorts before its end:
@@ -47,11 +48,11 @@ endfunction()
 
 # fn_pacman_package(FORMAT FILE MACHINE STATIC MISSING): what makepkg needs to pack FILE for
 # MACHINE, its CARCH, from packaging/PKGBUILD, with a makepkg.conf of the build's own, and its
-# changelog, CHANGELOG.md's. makepkg refuses root, so root has it run as nobody in a folder of
+# changelog, CHANGELOG.md's; PKGBUILD.in takes the package's name. makepkg refuses root, so root has it run as nobody in a folder of
 # /tmp, the same whoever packs (fn_pacman_pack); MISSING gains what keeps that from working.
 function(fn_pacman_package format file machine static missing)
     fn_package_documents(${format})
-    set(work /tmp/fn-makepkg-${machine})
+    set(work /tmp/${CPACK_PACKAGE_NAME}-makepkg-${machine})
     set(CPACK_FN_PACMAN_DIR ${work} PARENT_SCOPE)
     if("${${missing}}" STREQUAL "")
         execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -76,24 +77,30 @@ function(fn_pacman_package format file machine static missing)
     set(pacman_arch ${machine}) # for makepkg.conf.in
     set(conf ${PROJECT_BINARY_DIR}/pacman/makepkg.conf)
     configure_file(${PROJECT_SOURCE_DIR}/packaging/makepkg.conf.in ${conf} @ONLY)
+    set(name ${CPACK_PACKAGE_NAME}) # for PKGBUILD.in
+    set(pkgbuild ${PROJECT_BINARY_DIR}/pacman/PKGBUILD)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/PKGBUILD.in ${pkgbuild} @ONLY)
     set(changelog ${PROJECT_BINARY_DIR}/pacman/changelog)
-    fn_changelog_file(${format} ${changelog} "${CPACK_PACKAGE_CONTACT}" ${CPACK_FN_PACKAGE_RELEASE})
+    fn_changelog_file(${format} ${changelog} "${CPACK_PACKAGE_CONTACT}" ${fn_package_release})
     find_program(FN_TOOL_makepkg makepkg)
     fn_version_for(version pacman)
-    set(CPACK_FN_PACMAN_PKGBUILD ${PROJECT_SOURCE_DIR}/packaging/PKGBUILD PARENT_SCOPE)
-    set(CPACK_FN_PACMAN_MAKEPKG ${FN_TOOL_makepkg} PARENT_SCOPE)
-    set(CPACK_FN_PACMAN_CONF ${conf} PARENT_SCOPE)
+    # What fnrelease.makepkg is given, from here, where it is known. The file and the version
+    # each a setting of its own, as the test of an upgrade packs this build again as an older
+    # version by rewriting the settings that hold the version but no path (old-release).
     set(CPACK_FN_PACMAN_FILE ${file} PARENT_SCOPE)
     set(CPACK_FN_PACMAN_VERSION ${version} PARENT_SCOPE)
-    set(CPACK_FN_PACMAN_CHANGELOG ${changelog} PARENT_SCOPE)
+    set(CPACK_FN_PACMAN_ARGS --pkgbuild=${pkgbuild} --conf=${conf} --changelog=${changelog}
+        --makepkg=${FN_TOOL_makepkg} --name=${CPACK_PACKAGE_NAME}
+        "--packager=${CPACK_PACKAGE_CONTACT}" --release=${fn_package_release}
+        "--summary=${fn_package_title}" PARENT_SCOPE)
 endfunction()
 
 # fn_pacman_pack(BUILT FORMAT): under cpack's External generator, makepkg packs what cpack
-# staged of the components "program" and FORMAT; BUILT lists the file it made. makepkg writes
-# the folder it ran in into the package's .BUILDINFO, so it runs in one folder that is the same
-# for every builder, one package at a time, whoever packs it: this file runs again under flock on
-# a folder, which every user can open. (A lock file is no good: in a sticky /tmp the kernel may
-# refuse to open another user's, even to root.)
+# staged of the components "program" and FORMAT (fnrelease.makepkg, with what configure gave it);
+# BUILT lists the file it made. makepkg writes the folder it ran in into the package's
+# .BUILDINFO, so it runs in one folder that is the same for every builder, one package at a time,
+# whoever packs it: under flock on a folder, which every user can open. (A lock file is no good:
+# in a sticky /tmp the kernel may refuse to open another user's, even to root.)
 function(fn_pacman_pack built format)
     find_program(FN_FLOCK flock)
     if(NOT FN_FLOCK)
@@ -101,75 +108,19 @@ function(fn_pacman_pack built format)
     endif()
     set(lock ${CPACK_FN_PACMAN_DIR}-lock)
     file(MAKE_DIRECTORY ${lock})
-    set(given -DFORMAT=${format})
-    foreach(var CPACK_FN_PACMAN_DIR CPACK_FN_PACMAN_FILE CPACK_TOPLEVEL_DIRECTORY
-                CPACK_TEMPORARY_DIRECTORY CPACK_FN_PACMAN_PKGBUILD CPACK_FN_PACMAN_MAKEPKG
-                CPACK_FN_PACMAN_CONF CPACK_PACKAGE_CONTACT CPACK_FN_PACMAN_VERSION
-                CPACK_FN_PACKAGE_RELEASE CPACK_FN_TITLE CPACK_FN_PACMAN_CHANGELOG)
-        list(APPEND given "-D${var}=${${var}}")
-    endforeach()
     execute_process(COMMAND ${FN_FLOCK} --timeout 600 --conflict-exit-code 75 ${lock}
-                            ${CMAKE_COMMAND} ${given} -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
-                    RESULT_VARIABLE failed)
+                            ${CPACK_FN_PYTHON} -B -m fnrelease.makepkg
+                            --work=${CPACK_FN_PACMAN_DIR} --file=${CPACK_FN_PACMAN_FILE}
+                            --version=${CPACK_FN_PACMAN_VERSION}
+                            "--staged=${CPACK_TEMPORARY_DIRECTORY}" --format=${format}
+                            "--out=${CPACK_TOPLEVEL_DIRECTORY}" ${CPACK_FN_PACMAN_ARGS}
+                    WORKING_DIRECTORY "${CPACK_FN_SOURCE_DIR}" RESULT_VARIABLE failed)
     if(failed EQUAL 75)
         message(FATAL_ERROR "Another packing has held ${lock} for 10 minutes")
     elseif(failed)
         message(FATAL_ERROR "Packing for pacman failed")
     endif()
     set(${built} ${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_FN_PACMAN_FILE} PARENT_SCOPE)
-endfunction()
-
-# Under flock: makepkg in that folder. Nothing of the caller's environment, which makepkg would
-# take over its configuration, nor the fakeroot the release packs in, whose root is no real one
-# (makepkg has a fakeroot of its own); root has it run as nobody, in that folder, which nobody
-# owns then.
-function(_fn_pacman_pack_locked format)
-    set(work ${CPACK_FN_PACMAN_DIR})
-    set(clean env -i PATH=$ENV{PATH})
-    execute_process(COMMAND ${clean} id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-    file(REMOVE_RECURSE ${work})
-    if(EXISTS ${work})
-        message(FATAL_ERROR "${work}, left by another user's makepkg, cannot be removed: remove "
-                            "it as root")
-    endif()
-    file(MAKE_DIRECTORY ${work}/staged ${work}/out)
-    # The staged files, as the package holds them: the program's and the package's own, in one
-    # tree.
-    foreach(component program ${format})
-        file(COPY "${CPACK_TEMPORARY_DIRECTORY}/${component}/" DESTINATION ${work}/staged)
-    endforeach()
-    # Everything makepkg reads is handed over inside that folder: when root has it run as nobody,
-    # the tree may well be in a folder that nobody cannot enter, such as root's home.
-    file(COPY_FILE ${CPACK_FN_PACMAN_PKGBUILD} ${work}/PKGBUILD)
-    file(COPY_FILE ${CPACK_FN_PACMAN_CONF} ${work}/makepkg.conf)
-    file(COPY_FILE ${CPACK_FN_PACMAN_CHANGELOG} ${work}/fn.changelog)
-
-    set(as_builder "")
-    if(uid STREQUAL "0")
-        execute_process(COMMAND ${clean} chown -R 65534:65534 ${work} COMMAND_ERROR_IS_FATAL ANY)
-        set(as_builder setpriv --reuid=65534 --regid=65534 --clear-groups)
-    endif()
-    # What pacman has installed here is no part of what fn is made of: .BUILDINFO lists none,
-    # wherever it is made.
-    set(environment HOME=${work} LC_ALL=C TZ=UTC
-        MAKEPKG_CONF=${work}/makepkg.conf PKGDEST=${work}/out SRCDEST=${work}
-        BUILDDIR=${work}/build "PACKAGER=${CPACK_PACKAGE_CONTACT}"
-        FN_VERSION=${CPACK_FN_PACMAN_VERSION} FN_RELEASE=${CPACK_FN_PACKAGE_RELEASE}
-        "FN_SUMMARY=${CPACK_FN_TITLE}" FN_STAGED=${work}/staged PACMAN=true)
-    if(DEFINED ENV{SOURCE_DATE_EPOCH})
-        list(APPEND environment SOURCE_DATE_EPOCH=$ENV{SOURCE_DATE_EPOCH})
-    endif()
-    execute_process(COMMAND ${clean} ${as_builder} env ${environment}
-                            sh -c "umask 022 && exec \"$@\"" makepkg
-                            ${CPACK_FN_PACMAN_MAKEPKG} --force --noconfirm --nodeps
-                    WORKING_DIRECTORY ${work}
-                    OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE failed)
-    if(failed)
-        message(FATAL_ERROR "makepkg failed:\n${output}")
-    endif()
-    file(COPY_FILE ${work}/out/${CPACK_FN_PACMAN_FILE}
-         ${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_FN_PACMAN_FILE})
-    file(REMOVE_RECURSE ${work})
 endfunction()
 
 # fn_pacman_repository_tools(VAR): what makes the repositories, each PROGRAM:DEBIAN-PACKAGE.
@@ -214,7 +165,3 @@ function(fn_pacman_repository_make manifest_file packs epoch signed contact lice
         endforeach()
     endforeach()
 endfunction()
-
-if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED FORMAT)
-    _fn_pacman_pack_locked(${FORMAT})
-endif()

@@ -81,12 +81,12 @@ function(fn_rpm_package format file machine static missing)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                  ${PROJECT_SOURCE_DIR}/packaging/fn.rpmlintrc)
     if(static)
-        string(APPEND rpmlintrc [[
-
+        fn_format(licenses ${format} license)
+        string(APPEND rpmlintrc "
 # fn links musl statically, so that it runs on any Linux of its machine whatever its C library;
-# musl's notice is in /usr/share/licenses/fn/third-party/musl.
-addFilter("statically-linked-binary /usr/bin/fn")
-]])
+# musl's notice is in /usr/${licenses}/third-party/musl.
+addFilter(\"statically-linked-binary /usr/bin/fn\")
+")
     endif()
     if(static AND NOT FN_LINK STREQUAL "static-pie")
         string(APPEND rpmlintrc [[
@@ -98,11 +98,11 @@ addFilter("position-independent-executable-suggested /usr/bin/fn")
     endif()
     file(WRITE ${PROJECT_BINARY_DIR}/fn.rpmlintrc "${rpmlintrc}")
     set(CPACK_FN_RPM_LINT ${PROJECT_BINARY_DIR}/fn.rpmlintrc PARENT_SCOPE)
-    set(CPACK_RPM_PACKAGE_RELEASE ${CPACK_FN_PACKAGE_RELEASE} PARENT_SCOPE)
+    set(CPACK_RPM_PACKAGE_RELEASE ${fn_package_release} PARENT_SCOPE)
     set(CPACK_RPM_PACKAGE_LICENSE ${CPACK_FN_LICENSE} PARENT_SCOPE)
     set(CPACK_RPM_PACKAGE_GROUP "Applications/Text" PARENT_SCOPE)
     set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}" PARENT_SCOPE)
-    set(CPACK_RPM_PACKAGE_SUMMARY "${CPACK_FN_TITLE}" PARENT_SCOPE)
+    set(CPACK_RPM_PACKAGE_SUMMARY "${fn_package_title}" PARENT_SCOPE)
     set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
         /usr/share/man /usr/share/man/man1 /usr/share/licenses PARENT_SCOPE)
     string(JOIN "\n" more
@@ -116,7 +116,7 @@ addFilter("position-independent-executable-suggested /usr/bin/fn")
     # %changelog, from CHANGELOG.md
     set(changelog ${PROJECT_BINARY_DIR}/rpm/changelog)
     file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/rpm)
-    fn_changelog_file(${format} ${changelog} "${CPACK_PACKAGE_CONTACT}" ${CPACK_FN_PACKAGE_RELEASE})
+    fn_changelog_file(${format} ${changelog} "${CPACK_PACKAGE_CONTACT}" ${fn_package_release})
     set(CPACK_RPM_CHANGELOG_FILE ${changelog} PARENT_SCOPE)
     install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ${format}
             EXCLUDE_FROM_ALL)
