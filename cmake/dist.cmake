@@ -117,9 +117,16 @@ else()
         message(FATAL_ERROR "The source release is made from a git checkout of fn (from its "
                             "source archive, it is rebuilt: docs/release.md)")
     endif()
-    set(GIT ${GIT_EXECUTABLE})
-    set(SOURCE ${PROJECT_SOURCE_DIR})
-    include(${CMAKE_CURRENT_LIST_DIR}/scripts/unchanged-tree.cmake)
+    # The check fnrelease.assemble makes again before the release is put in place.
+    execute_process(COMMAND ${FN_PYTHON} -B -m fnrelease.unchanged --git=${GIT_EXECUTABLE}
+                            --source=${PROJECT_SOURCE_DIR}
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} RESULT_VARIABLE changed
+                    OUTPUT_VARIABLE said ERROR_VARIABLE said)
+    if(changed)
+        message(FATAL_ERROR "${said}")
+    elseif(said)
+        message(WARNING "${said}")
+    endif()
 endif()
 
 # The release's time: the date of the changelog's newest entry (version.cmake), unless
@@ -168,6 +175,7 @@ endif()
 set(FN_SIGNING_KEY "" CACHE STRING "The keys that sign the release, as FN_SIGNING_KEY named them")
 set(signing_keys "")
 set(sign "")
+set(sign_at "")
 set(sign_rpm "")
 set(sign_tools "")
 fn_signing_key_list(named "${FN_SIGNING_KEY}")
@@ -193,7 +201,8 @@ if(named)
     fn_signing_keys(${GPG} "${FN_SIGNING_KEY}" signing_keys signing_time ${epoch} ${rpm})
     list(JOIN signing_keys "," keys) # one argument of a command
     message(STATUS "The release is signed by ${keys}")
-    set(sign -DGPG=${GPG} -DKEYS=${keys} -DTIME=${signing_time})
+    set(sign --gpg=${GPG} --keys=${keys})
+    set(sign_at ${sign} --time=${signing_time} --digest=${fn_signing_digest})
     set(sign_rpm -D CPACK_FN_GPG=${GPG} -D CPACK_FN_RPMSIGN=${RPMSIGN}
                  -D CPACK_FN_SIGNING_KEYS=${keys} -D CPACK_FN_SIGNING_TIME=${signing_time})
 endif()
@@ -207,17 +216,17 @@ if(NOT signing_keys)
 endif()
 
 # The release in build/dist is removed as soon as another is begun, so that one which fails or
-# is stopped leaves none to be taken for it: cmake/scripts/assemble.cmake puts the next in place
-# whole.
+# is stopped leaves none to be taken for it: fnrelease/assemble.py puts the next in place whole.
 file(REMOVE_RECURSE ${dist_dir})
 set(unchanged "")
 if(writer_git)
-    set(unchanged COMMAND ${CMAKE_COMMAND} -DGIT=${GIT_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
-                  -P ${PROJECT_SOURCE_DIR}/cmake/scripts/unchanged-tree.cmake)
+    set(unchanged COMMAND ${FN_PYTHON} -B -m fnrelease.unchanged --git=${GIT_EXECUTABLE}
+                  --source=${PROJECT_SOURCE_DIR})
 endif()
 add_custom_target(dist_begin
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${dist_dir}
     ${unchanged}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     VERBATIM)
 # make lends its jobs only to a command that names $(MAKE): so named, each target's build shares
 # the release's jobs instead of building one file at a time.
@@ -271,12 +280,16 @@ list(JOIN tools "," tools) # one argument
 set(given_oci -DWORK=${packs_dir}/image -DLICENSE=${CPACK_FN_LICENSE}
               -DSOURCE_URL=${FN_SOURCE_URL} "-DDESCRIPTION=${PROJECT_DESCRIPTION}"
               -DTAR=${fn_dist_tar} -DGZIP=${fn_dist_gzip})
-set(given_make-repositories -DURL=${FN_REPO_URL} ${sign}
-                            -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
-                            "-DCONTACT=${CPACK_PACKAGE_CONTACT}")
+# What users install once, naming the repositories' address, the formats' modules write here; the
+# keyring package's changelog is dated as fn's newest entry.
+set(setup_dir ${PROJECT_BINARY_DIR}/setup)
+fn_repository_setup_files(${setup_dir} ${FN_REPO_URL})
+set(given_repositories --setup=${setup_dir} ${sign} --license=${PROJECT_SOURCE_DIR}/LICENSE
+                       "--contact=${CPACK_PACKAGE_CONTACT}"
+                       --changelog-date=${fn_changelog_0_date})
 set(given_sbom -DLICENSE=${CPACK_FN_LICENSE})
 set(given_buildinfo -DTOOLS=${tools})
-set(given_assemble -DDIR=${dist_dir} -DCOMPLETE=${release} ${sign} -DSOURCE=${PROJECT_SOURCE_DIR})
+set(given_assemble --dir=${dist_dir} --complete=${release} ${sign_at} --source=${PROJECT_SOURCE_DIR})
 # A rebuild's source archive is the release's own, which it is made from.
 if(DEFINED FN_REBUILD_AGAINST)
     set(given_source -DARCHIVE=${fn_rebuild_archive})

@@ -8,13 +8,15 @@ is dated in English whatever the locale.
 
 import os
 import subprocess
+import sys
 import tempfile
 import unittest
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # writer, what its message names
-DATED = [("sbom", "SBOM"), ("buildinfo", ".buildinfo"), ("oci", "image"),
-         ("make-repositories", "repositories")]
+DATED = [("sbom", "SBOM"), ("buildinfo", ".buildinfo"), ("oci", "image")]
+# and those of fnrelease/, by module
+DATED_MODULES = [("repositories", "repositories")]
 
 
 def cmake(*args, env=None, **kwargs):
@@ -33,6 +35,16 @@ class Writers(unittest.TestCase):
                 self.assertNotEqual(ran.returncode, 0, ran.stdout)
                 self.assertIn(f"SOURCE_DATE_EPOCH dates the {named}", ran.stdout)
                 self.assertEqual(os.listdir(packs), [])
+        for module, named in DATED_MODULES:
+            with self.subTest(writer=module), tempfile.TemporaryDirectory() as packs:
+                ran = subprocess.run(
+                    [sys.executable, "-B", "-m", f"fnrelease.{module}",
+                     f"--manifest={packs}/none.json", f"--packs={packs}", "--git=git"],
+                    cwd=SOURCE, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                    text=True)
+                self.assertNotEqual(ran.returncode, 0, ran.stdout)
+                self.assertIn(f"SOURCE_DATE_EPOCH dates the {named}", ran.stdout)
+                self.assertEqual(os.listdir(packs), [])
 
     def test_release_date_in_english(self):
         # A locale whose days and months have other names, where it is installed.
@@ -42,16 +54,16 @@ class Writers(unittest.TestCase):
         if not wanted:
             print("skipped: no locale but English is installed (Debian: locales-all)")
             self.skipTest("no locale but English")
-        with tempfile.TemporaryDirectory() as work:
-            script = os.path.join(work, "date.cmake")
-            with open(script, "w") as f:
-                f.write(f'include("{SOURCE}/cmake/targets.cmake")\n'
-                        '_fn_deb_release_date(date 1797897600)\nmessage("${date}")\n')
-            for locale in wanted:
-                with self.subTest(locale=locale):
-                    env = dict(os.environ, LC_ALL=locale)
-                    ran = cmake("-P", script, env=env)
-                    self.assertEqual(ran.stdout.strip(), "Tue, 22 Dec 2026 00:00:00 UTC")
+        # The writer's own process, its locale taken from the environment as a tool's is.
+        script = ("import locale; locale.setlocale(locale.LC_ALL, ''); "
+                  "from fnrelease.deb_repository import release_date; "
+                  "print(release_date(1797897600))")
+        for locale in wanted:
+            with self.subTest(locale=locale):
+                env = dict(os.environ, LC_ALL=locale)
+                ran = subprocess.run([sys.executable, "-B", "-c", script], cwd=SOURCE, env=env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                self.assertEqual(ran.stdout.strip(), "Tue, 22 Dec 2026 00:00:00 UTC")
 
 
 if __name__ == "__main__":

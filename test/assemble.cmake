@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# The release's last step, cmake/scripts/assemble.cmake, made to fail as a maintainer's run does,
+# The release's last step, fnrelease/assemble.py, made to fail as a maintainer's run does,
 # and each time leaving no release in place, nor the one before it: only one made whole. Run by
 # ctest (release_assembly_MODE), on the files of the release's build. Its sums are the manifest's
 # file of format sums (SHA256SUMS).
@@ -10,14 +10,15 @@
 #                     under umask 077
 #   MODE=full         on a file system that holds every file of it but its sums
 #   MODE=edited       from a clone of SOURCE with README.md edited, unless FN_DIST_ALLOW_CHANGES
-#   cmake -DMODE=... -DMANIFEST=release.json -DPACKS=... -DWORK=... [-DSOURCE=... -DGIT=...]
-#         -P assemble.cmake
+#   cmake -DMODE=... -DPYTHON=python3 -DMANIFEST=release.json -DPACKS=... -DWORK=...
+#         [-DSOURCE=... -DGIT=...] -P assemble.cmake
 
 cmake_policy(VERSION 3.25)
 
-# ${assemble} -DDIR=... [-D...] ${script}
-set(assemble ${CMAKE_COMMAND} -DMANIFEST=${MANIFEST} -DPACKS=${PACKS} -DUNSIGNED=ON)
-set(script -P ${CMAKE_CURRENT_LIST_DIR}/../cmake/scripts/assemble.cmake)
+# ${assemble} --dir=... [--...] ${script}, in the sources' folder
+set(assemble ${CMAKE_COMMAND} -E chdir ${CMAKE_CURRENT_LIST_DIR}/.. ${PYTHON} -B
+             -m fnrelease.assemble --manifest=${MANIFEST} --packs=${PACKS} --unsigned)
+set(script "")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 set(dir "${WORK}/dist")
@@ -60,7 +61,7 @@ if(MODE STREQUAL "interrupted")
         string(PREPEND part "00")
         string(REGEX MATCH "...$" part "${part}")
         execute_process(COMMAND ${TIMEOUT} -s INT ${whole}.${part} sh -c "umask 077 && exec \"$@\""
-                                - ${assemble} -DDIR=${dir} ${script}
+                                - ${assemble} --dir=${dir} ${script}
                         RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
         # Stopped just after it put the release in place, a run leaves it whole.
         if(EXISTS "${dir}")
@@ -104,7 +105,7 @@ elseif(MODE STREQUAL "full")
         mount -t tmpfs -o size="$size" fn "$mnt" || exit 99
         mkdir "$mnt/dist" && : >"$mnt/dist/$sums" && "$@"
         echo "assembled: $?" && ls -A "$mnt"]]
-                            - ${size} "${WORK}" "${sums}" ${assemble} -DDIR=${dir} ${script}
+                            - ${size} "${WORK}" "${sums}" ${assemble} --dir=${dir} ${script}
                     OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT out MATCHES "assembled: ([0-9]+)\n(.*)")
         message("skipped: no small file system to be made here (${unshare}: ${err})")
@@ -122,7 +123,7 @@ elseif(MODE STREQUAL "full")
 elseif(MODE STREQUAL "edited")
     set(clone "${WORK}/fn")
     execute_process(COMMAND ${GIT} clone --quiet "${SOURCE}" "${clone}" COMMAND_ERROR_IS_FATAL ANY)
-    set(check -DGIT=${GIT} -DSOURCE=${clone} -DDIR=${dir})
+    set(check --git=${GIT} --source=${clone} --dir=${dir})
     # FN_DIST_ALLOW_CHANGES=1, as given: a run that was told to go on anyway
     foreach(case "unchanged||0" "edited||1" "edited|FN_DIST_ALLOW_CHANGES=1|0")
         string(REPLACE "|" ";" case "${case}")

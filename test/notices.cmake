@@ -1,16 +1,16 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-# notices.cmake reads a linker's map with a line added, the build's own map being MAP, and,
+# fnrelease.notices reads a linker's map with a line added, the build's own map being MAP, and,
 # as each row says, finds what it found in the build (COMPONENTS) or stops, saying why: GCC's
 # LTO link takes fn's own objects compiled anew into temporary files, which no package owns,
 # while any other object of none would ship without its notice.
-#   cmake -DMAP=fn.map -DBUILD=... -DTABLE=licenses.txt -DCOMPONENTS=components.txt -DWORK=...
-#         -P notices.cmake
+#   cmake -DPYTHON=python3 -DMAP=fn.map -DBUILD=... -DTABLE=licenses.txt
+#         -DCOMPONENTS=components.txt -DWORK=... -P notices.cmake
 
 cmake_policy(VERSION 3.25)
 
-# case|line added to the map|what notices.cmake says, or "" where it finds what the build did
+# case|line added to the map|what fnrelease.notices says, or "" where it finds what the build did
 set(cases
     "ltrans|LOAD /tmp/ccW4pQ1x.ltrans0.ltrans.o|"
     "ltrans-text| .text          0x0000000000001169       0x22 /tmp/ccW4pQ1x.ltrans12.ltrans.o|"
@@ -34,12 +34,12 @@ foreach(row IN LISTS cases)
     file(REMOVE_RECURSE "${dir}")
     file(MAKE_DIRECTORY "${dir}")
     file(WRITE "${dir}/fn.map" "${map}${line}\n")
-    execute_process(COMMAND ${CMAKE_COMMAND} -DMAP=${dir}/fn.map -DBUILD=${BUILD}
-                            -DTABLE=${TABLE} -DNOTICES=${dir}/notices
-                            -DCOMPONENTS=${dir}/components.txt
-                            -P ${CMAKE_CURRENT_LIST_DIR}/../cmake/scripts/notices.cmake
+    execute_process(COMMAND ${PYTHON} -B -m fnrelease.notices --map=${dir}/fn.map
+                            --build=${BUILD} --table=${TABLE} --notices=${dir}/notices
+                            --components=${dir}/components.txt
+                    WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/..
                     OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
-    string(REGEX REPLACE "[ \n]+" " " said "${out}") # CMake wraps its messages
+    string(REGEX REPLACE "[ \n]+" " " said "${out}") # a message's lines, as one
     if(says)
         string(FIND "${said}" "${says}" at)
         if(NOT failed OR at EQUAL -1)
@@ -62,5 +62,5 @@ foreach(row IN LISTS cases)
     endif()
 endforeach()
 if(failures)
-    message(FATAL_ERROR "notices.cmake, given a map with a line added:${failures}")
+    message(FATAL_ERROR "fnrelease.notices, given a map with a line added:${failures}")
 endif()

@@ -13,7 +13,7 @@ if(TABLE) # one case: what the reader gives, a line each
     string(REPLACE "," ";" files "${FILES}")
     string(REPLACE "," ";" signatures "${SIGNATURES}")
     fn_release_files(got 1.2.3 "${SIGNED}" FILES ${files} SIGNATURES ${signatures} TABLE ${TABLE})
-    list(TRANSFORM got_writers REPLACE "^.*/([^/]*)[.]cmake$" "\\1")
+    list(TRANSFORM got_writers REPLACE "^.*/([^/]*)[.](cmake|py)$" "\\1")
     list(JOIN got_writers " " writers)
     message("writers: ${writers}")
     string(JSON count LENGTH "${got_json}")
@@ -147,7 +147,7 @@ execute_process(COMMAND ${CMAKE_COMMAND}
                         -DFILES=fn.sources,fn.repo,apt/dists/stable/Release,${keyring}
                         -DSIGNATURES=apt/dists/stable/InRelease -P ${CMAKE_CURRENT_LIST_FILE}
                 OUTPUT_VARIABLE out ERROR_VARIABLE out)
-foreach(expected "^writers: oci source make-repositories sbom buildinfo assemble\n"
+foreach(expected "^writers: oci source repositories sbom buildinfo assemble\n"
                  "\nsource fn-1[.]2[.]3[.]tar[.]gz \\[sbom,buildinfo\\]\nsignature fn-1[.]2[.]3[.]tar[.]gz[.]asc \\[\\]\n"
                  "\nsums SHA256SUMS \\[\\]\nsignature SHA256SUMS[.]asc \\[\\]\n"
                  "\nkeyring ${fn_repository_keyring}[.]asc \\[sbom,buildinfo\\]\n"

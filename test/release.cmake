@@ -113,8 +113,8 @@ add_test(NAME release_source_builds
 # after an edit of the work tree.
 foreach(mode interrupted full edited)
     fn_skippable_test(release_assembly_${mode}
-                      ${CMAKE_COMMAND} -DMODE=${mode} -DMANIFEST=${manifest}
-                      -DPACKS=${packs_dir} -DWORK=${work}/assembly-${mode}
+                      ${CMAKE_COMMAND} -DMODE=${mode} -DPYTHON=${FN_PYTHON}
+                      -DMANIFEST=${manifest} -DPACKS=${packs_dir} -DWORK=${work}/assembly-${mode}
                       -DSOURCE=${PROJECT_SOURCE_DIR} -DGIT=${GIT_EXECUTABLE}
                       -P ${tests}/assemble.cmake)
 endforeach()
