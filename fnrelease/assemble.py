@@ -50,6 +50,13 @@ def sign(args, keys: list, file: str, signature: str, output: str) -> None:
         fail(f"gpg could not sign {file}:\n{done.stderr}")
 
 
+def remove(path: str) -> None:
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path)
+    elif os.path.lexists(path):
+        os.remove(path)
+
+
 def assemble(args) -> None:
     with open(args.manifest) as f:
         manifest = json.load(f)
@@ -66,12 +73,13 @@ def assemble(args) -> None:
             fail(f"{args.manifest} names signatures, and no KEYS are given to make them")
         signatures = []
 
+    # The release before is first renamed partial, at once: a run stopped while it removes it
+    # leaves no DIR.
     partial = f"{args.dir}.partial"
-    for gone in (args.dir, partial):
-        if os.path.isdir(gone) and not os.path.islink(gone):
-            shutil.rmtree(gone)
-        elif os.path.lexists(gone):
-            os.remove(gone)
+    remove(partial)
+    if os.path.lexists(args.dir):
+        os.rename(args.dir, partial)
+        remove(partial)
     os.mkdir(partial)
     os.chmod(partial, 0o755)
 

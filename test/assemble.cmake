@@ -15,8 +15,9 @@
 
 cmake_policy(VERSION 3.25)
 
-# ${assemble} --dir=... [--...] ${script}, in the sources' folder
-set(assemble ${CMAKE_COMMAND} -E chdir ${CMAKE_CURRENT_LIST_DIR}/.. ${PYTHON} -B
+# ${assemble} --dir=... [--...] ${script}, in the sources' folder: env execs it, so that the
+# signal reaches it and timeout waits for it (under cmake -E chdir, it would outlive cmake).
+set(assemble env -C ${CMAKE_CURRENT_LIST_DIR}/.. ${PYTHON} -B
              -m fnrelease.assemble --manifest=${MANIFEST} --packs=${PACKS} --unsigned)
 set(script "")
 file(REMOVE_RECURSE "${WORK}")
