@@ -289,7 +289,8 @@ set(given_repositories --setup=${setup_dir} ${sign} --license=${PROJECT_SOURCE_D
                        --changelog-date=${fn_changelog_0_date})
 set(given_sbom -DLICENSE=${CPACK_FN_LICENSE})
 set(given_buildinfo -DTOOLS=${tools})
-set(given_assemble --dir=${dist_dir} --complete=${release} ${sign_at} --source=${PROJECT_SOURCE_DIR})
+set(given_assemble --dir=${dist_dir} --complete=${release} ${sign_at}
+                   --source=${PROJECT_SOURCE_DIR})
 # A rebuild's source archive is the release's own, which it is made from.
 if(DEFINED FN_REBUILD_AGAINST)
     set(given_source -DARCHIVE=${fn_rebuild_archive})
