@@ -101,12 +101,10 @@ if(lacking)
                         "apt-get install ${lacking}")
 endif()
 # A release is made from a git checkout, whose last commit it is of; a rebuild from the source
-# archive, whose commit is fn_rebuild_commit: the writers are given it (commit), and git is not
+# archive, whose commit is fn_rebuild_commit: the writers are given it (--commit), and git is not
 # asked.
-set(commit "")
 set(writer_git ${GIT_EXECUTABLE})
 if(DEFINED FN_REBUILD_AGAINST)
-    set(commit -DCOMMIT=${fn_rebuild_commit})
     set(writer_git "")
 else()
     execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} rev-parse --show-toplevel
@@ -120,9 +118,16 @@ else()
         message(FATAL_ERROR "The source release is made from a git checkout of fn (from its "
                             "source archive, it is rebuilt: docs/release.md)")
     endif()
-    set(GIT ${GIT_EXECUTABLE})
-    set(SOURCE ${PROJECT_SOURCE_DIR})
-    include(${CMAKE_CURRENT_LIST_DIR}/scripts/unchanged-tree.cmake)
+    # The check fnrelease.assemble makes again before the release is put in place.
+    execute_process(COMMAND ${FN_PYTHON} -B -m fnrelease.unchanged --git=${GIT_EXECUTABLE}
+                            --source=${PROJECT_SOURCE_DIR}
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} RESULT_VARIABLE changed
+                    OUTPUT_VARIABLE said ERROR_VARIABLE said)
+    if(changed)
+        message(FATAL_ERROR "${said}")
+    elseif(said)
+        message(WARNING "${said}")
+    endif()
 endif()
 
 # The release's time: the date of the changelog's newest entry (version.cmake), unless
@@ -169,6 +174,7 @@ endif()
 set(FN_SIGNING_KEY "" CACHE STRING "The keys that sign the release, as FN_SIGNING_KEY named them")
 set(signing_keys "")
 set(sign "")
+set(sign_at "")
 set(sign_rpm "")
 set(sign_tools "")
 fn_signing_key_list(named "${FN_SIGNING_KEY}")
@@ -194,7 +200,8 @@ if(named)
     fn_signing_keys(${GPG} "${FN_SIGNING_KEY}" signing_keys signing_time ${epoch} ${rpm})
     list(JOIN signing_keys "," keys) # one argument of a command
     message(STATUS "The release is signed by ${keys}")
-    set(sign -DGPG=${GPG} -DKEYS=${keys} -DTIME=${signing_time})
+    set(sign --gpg=${GPG} --keys=${keys})
+    set(sign_at ${sign} --time=${signing_time} --digest=${fn_signing_digest})
     set(sign_rpm -D CPACK_FN_GPG=${GPG} -D CPACK_FN_RPMSIGN=${RPMSIGN}
                  -D CPACK_FN_SIGNING_KEYS=${keys} -D CPACK_FN_SIGNING_TIME=${signing_time})
 endif()
@@ -208,17 +215,17 @@ if(NOT signing_keys)
 endif()
 
 # The release in build/dist is removed as soon as another is begun, so that one which fails or
-# is stopped leaves none to be taken for it: cmake/scripts/assemble.cmake puts the next in place
-# whole.
+# is stopped leaves none to be taken for it: fnrelease/assemble.py puts the next in place whole.
 file(REMOVE_RECURSE ${dist_dir})
 set(unchanged "")
 if(writer_git)
-    set(unchanged COMMAND ${CMAKE_COMMAND} -DGIT=${GIT_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
-                  -P ${PROJECT_SOURCE_DIR}/cmake/scripts/unchanged-tree.cmake)
+    set(unchanged COMMAND ${FN_PYTHON} -B -m fnrelease.unchanged --git=${GIT_EXECUTABLE}
+                  --source=${PROJECT_SOURCE_DIR})
 endif()
 add_custom_target(dist_begin
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${dist_dir}
     ${unchanged}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     VERBATIM)
 # make lends its jobs only to a command that names $(MAKE): so named, each target's build shares
 # the release's jobs instead of building one file at a time.
@@ -284,12 +291,17 @@ list(TRANSFORM tools PREPEND --tool=)
 set(given_image --work=${packs_dir}/image --license=${CPACK_FN_LICENSE}
                 --source-url=${FN_SOURCE_URL} "--description=${PROJECT_DESCRIPTION}"
                 --tar=${fn_dist_tar} --gzip=${fn_dist_gzip})
-set(given_make-repositories -DURL=${FN_REPO_URL} ${sign}
-                            -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
-                            "-DCONTACT=${CPACK_PACKAGE_CONTACT}")
+# What users install once, naming the repositories' address, the formats' modules write here; the
+# keyring package's changelog is dated as fn's newest entry.
+set(setup_dir ${PROJECT_BINARY_DIR}/setup)
+fn_repository_setup_files(${setup_dir} ${FN_REPO_URL})
+set(given_repositories --setup=${setup_dir} ${sign} --license=${PROJECT_SOURCE_DIR}/LICENSE
+                       "--contact=${CPACK_PACKAGE_CONTACT}"
+                       --changelog-date=${fn_changelog_0_date})
 set(given_sbom --license=${CPACK_FN_LICENSE})
 set(given_buildinfo ${tools})
-set(given_assemble -DDIR=${dist_dir} -DCOMPLETE=${release} ${sign} -DSOURCE=${PROJECT_SOURCE_DIR})
+set(given_assemble --dir=${dist_dir} --complete=${release} ${sign_at}
+                   --source=${PROJECT_SOURCE_DIR})
 # A rebuild's source archive is the release's own, which it is made from.
 if(DEFINED FN_REBUILD_AGAINST)
     set(given_source --archive=${fn_rebuild_archive})
@@ -305,8 +317,7 @@ endforeach()
 foreach(variable IN LISTS variables)
     if(variable MATCHES "^(given|run)_(.+)$" AND NOT CMAKE_MATCH_2 IN_LIST names)
         message(FATAL_ERROR "cmake/dist.cmake gives ${variable}, but no writer of "
-                            "cmake/release-files.txt is cmake/scripts/${CMAKE_MATCH_2}.cmake "
-                            "or fnrelease/${CMAKE_MATCH_2}.py")
+                            "cmake/release-files.txt is fnrelease/${CMAKE_MATCH_2}.py")
     endif()
 endforeach()
 # The manifest first, then each writer, in the order the table's "after" column puts them.
@@ -318,25 +329,21 @@ foreach(writer IN LISTS own_writers)
     if(NOT DEFINED run_${name})
         set(run_${name} ${pinned})
     endif()
-    # A writer of fnrelease/ is run as its module, from the sources' folder, and takes what it
-    # is given as options: given_<name> is then its own options.
-    if(writer MATCHES "^fnrelease/(.+)\\.py$")
-        set(git_option "")
-        if(writer_git)
-            set(git_option --git=${writer_git})
-        endif()
-        if(DEFINED FN_REBUILD_AGAINST)
-            set(git_option --commit=${fn_rebuild_commit})
-        endif()
-        list(APPEND writes COMMAND ${run_${name}} ${FN_PYTHON} -B -m fnrelease.${CMAKE_MATCH_1}
-                                   --manifest=${release} --packs=${packs_dir} ${git_option}
-                                   ${given_${name}})
-    else()
-        list(APPEND writes COMMAND ${run_${name}} ${CMAKE_COMMAND} -DMANIFEST=${release}
-                                   -DPACKS=${packs_dir} -DGIT=${writer_git} ${commit}
-                                   ${given_${name}}
-                                   -P ${PROJECT_SOURCE_DIR}/${writer})
+    # Each writer is a module of fnrelease/, run from the sources' folder, and takes what it is
+    # given as options: given_<name> is its own.
+    if(NOT writer MATCHES "^fnrelease/(.+)\\.py$")
+        message(FATAL_ERROR "cmake/release-files.txt: ${writer} is no module of fnrelease/")
     endif()
+    set(git_option "")
+    if(writer_git)
+        set(git_option --git=${writer_git})
+    endif()
+    if(DEFINED FN_REBUILD_AGAINST)
+        set(git_option --commit=${fn_rebuild_commit})
+    endif()
+    list(APPEND writes COMMAND ${run_${name}} ${FN_PYTHON} -B -m fnrelease.${CMAKE_MATCH_1}
+                               --manifest=${release} --packs=${packs_dir} ${git_option}
+                               ${given_${name}})
 endforeach()
 add_custom_target(dist_release ${writes}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}

@@ -3,8 +3,9 @@
 
 # The release's package repositories, what every format's shares: the files users install once
 # to use them and every file the repositories hold, named here alone (each format's own by its
-# module, fn_<module>_repository_*), for the release's configure (dist.cmake) to list and
-# scripts/make-repositories.cmake (cmake -P, at build) to make; the tests include it too.
+# module, fn_<module>_repository_*), for the release's configure (dist.cmake) to list in the
+# manifest, where fnrelease/repositories.py (at build) finds where to make each; the tests
+# include it too.
 
 include(${CMAKE_CURRENT_LIST_DIR}/artifacts.cmake)
 
@@ -66,20 +67,16 @@ function(fn_repository_files files_var signatures_var version signed)
     set(${signatures_var} "${signatures}" PARENT_SCOPE)
 endfunction()
 
-# fn_repository_run(PACKS COMMAND...): runs it in PACKS, stopping with its output when it fails.
-function(fn_repository_run packs)
-    execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${packs}" RESULT_VARIABLE failed
-                    OUTPUT_VARIABLE out ERROR_VARIABLE out)
-    if(failed)
-        list(JOIN ARGN " " command)
-        message(FATAL_ERROR "${command} failed:\n${out}")
-    endif()
-endfunction()
-
-# fn_repository_place(PACKS FILE TO EPOCH): FILE of PACKS copied to TO, dated EPOCH.
-function(fn_repository_place packs file to epoch)
-    get_filename_component(dir "${packs}/${to}" DIRECTORY)
-    file(MAKE_DIRECTORY "${dir}")
-    file(COPY_FILE "${packs}/${file}" "${packs}/${to}")
-    fn_repository_run("${packs}" touch -h -d @${epoch} "${to}")
+# fn_repository_setup_files(DIR URL): writes in DIR what users install once to use the
+# repositories published at URL, each format's module's (repository_setup), which the
+# repositories' writer takes as it is.
+function(fn_repository_setup_files dir url)
+    file(REMOVE_RECURSE "${dir}")
+    foreach(format IN LISTS fn_formats)
+        fn_format_hook(setup ${format} repository_setup)
+        if(setup)
+            cmake_language(CALL ${setup} name text "${url}")
+            file(WRITE "${dir}/${name}" "${text}")
+        endif()
+    endforeach()
 endfunction()

@@ -6,8 +6,9 @@
 # signature, by the last. Every signature is made at one time, the release's (or the newest
 # key's creation, if later: no key signs before it exists), and RSA (and Ed25519) signatures are
 # deterministic, so the same keys sign the same release with the same bytes.
-# Included at configure by dist.cmake, by CPack (cpack/record.cmake signs the .rpm) and by the
-# release's `cmake -P` scripts (assemble.cmake).
+# Included at configure by dist.cmake, which hands fnrelease/assemble.py the keys, the time and
+# the digest to sign the release's files with as fn_sign does, and by CPack (cpack/record.cmake
+# signs the .rpm).
 
 # KEYS, in each function, is a list, or its items joined by commas, as a command's argument.
 

@@ -15,24 +15,15 @@ import unittest
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # writer, what its message names
 DATED = [("sbom", "SBOM"), ("buildinfo", ".buildinfo"), ("image", "image"),
-         ("make-repositories", "repositories")]
-
-
-def cmake(*args, env=None, **kwargs):
-    return subprocess.run(["cmake", *args], env=env, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, text=True, **kwargs)
+         ("repositories", "repositories")]
 
 
 def run_writer(writer, packs, env):
-    """WRITER as cmake/dist.cmake runs it: a module of fnrelease/, or a `cmake -P` script."""
-    if os.path.isfile(os.path.join(SOURCE, "fnrelease", writer + ".py")):
-        return subprocess.run([sys.executable, "-B", "-m", f"fnrelease.{writer}",
-                               f"--manifest={packs}/none.json", f"--packs={packs}", "--git=git"],
-                              env=env, cwd=SOURCE, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, text=True)
-    script = os.path.join(SOURCE, "cmake", "scripts", writer + ".cmake")
-    return cmake(f"-DMANIFEST={packs}/none.json", f"-DPACKS={packs}", f"-DWORK={packs}/work",
-                 "-DGIT=git", "-P", script, env=env)
+    """WRITER, a module of fnrelease/, as cmake/dist.cmake runs it."""
+    return subprocess.run([sys.executable, "-B", "-m", f"fnrelease.{writer}",
+                           f"--manifest={packs}/none.json", f"--packs={packs}", "--git=git"],
+                          env=env, cwd=SOURCE, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True)
 
 
 class Writers(unittest.TestCase):
@@ -53,16 +44,16 @@ class Writers(unittest.TestCase):
         if not wanted:
             print("skipped: no locale but English is installed (Debian: locales-all)")
             self.skipTest("no locale but English")
-        with tempfile.TemporaryDirectory() as work:
-            script = os.path.join(work, "date.cmake")
-            with open(script, "w") as f:
-                f.write(f'include("{SOURCE}/cmake/targets.cmake")\n'
-                        '_fn_deb_release_date(date 1797897600)\nmessage("${date}")\n')
-            for locale in wanted:
-                with self.subTest(locale=locale):
-                    env = dict(os.environ, LC_ALL=locale)
-                    ran = cmake("-P", script, env=env)
-                    self.assertEqual(ran.stdout.strip(), "Tue, 22 Dec 2026 00:00:00 UTC")
+        # The writer's own process, its locale taken from the environment as a tool's is.
+        script = ("import locale; locale.setlocale(locale.LC_ALL, ''); "
+                  "from fnrelease.deb_repository import release_date; "
+                  "print(release_date(1797897600))")
+        for locale in wanted:
+            with self.subTest(locale=locale):
+                env = dict(os.environ, LC_ALL=locale)
+                ran = subprocess.run([sys.executable, "-B", "-c", script], cwd=SOURCE, env=env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                self.assertEqual(ran.stdout.strip(), "Tue, 22 Dec 2026 00:00:00 UTC")
 
 
 if __name__ == "__main__":

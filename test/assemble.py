@@ -31,8 +31,10 @@ TREE = Path(__file__).resolve().parent.parent
 
 def assembler(args, folder: Path, *given: str) -> list:
     """The command that assembles the release, unsigned, in FOLDER, given more settings."""
-    return [args.cmake, f"-DMANIFEST={args.manifest}", f"-DPACKS={args.packs}", "-DUNSIGNED=ON",
-            f"-DDIR={folder}", *given, "-P", TREE / "cmake/scripts/assemble.cmake"]
+    # env execs it in the sources' folder, so that a signal reaches it and timeout waits for it.
+    return ["env", "-C", TREE, sys.executable, "-B", "-m", "fnrelease.assemble",
+            f"--manifest={args.manifest}", f"--packs={args.packs}", "--unsigned",
+            f"--dir={folder}", *given]
 
 
 def whole(folder: Path, sums: str) -> bool:
@@ -109,7 +111,7 @@ def full(args, folder: Path, sums: str, manifest: dict) -> None:
 def edited(args, folder: Path, sums: str) -> None:
     clone = Path(args.work) / "fn"
     run([args.git, "clone", "--quiet", args.source, clone])
-    check = [f"-DGIT={args.git}", f"-DSOURCE={clone}"]
+    check = [f"--git={args.git}", f"--source={clone}"]
     # FN_DIST_ALLOW_CHANGES=1, as given: a run that was told to go on anyway
     for tree, allow, refused in [("unchanged", None, False), ("edited", None, True),
                                  ("edited", "1", False)]:

@@ -1,12 +1,12 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
 
-"""The notices' step (cmake/scripts/notices.cmake) reads a linker's map with a line added, the
+"""The notices' step (fnrelease/notices.py) reads a linker's map with a line added, the
 build's own map being MAP, and, as each row says, finds what it found in the build (COMPONENTS)
 or stops, saying why: GCC's LTO link takes fn's own objects compiled anew into temporary files,
 which no package owns, while any other object of none would ship without its notice.
 
-    python3 notices.py CMAKE MAP BUILD TABLE COMPONENTS WORK        (CTest: fn_notices)
+    python3 notices.py MAP BUILD TABLE COMPONENTS WORK        (CTest: fn_notices)
 """
 
 import re
@@ -15,7 +15,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-STEP = Path(__file__).resolve().parent.parent / "cmake/scripts/notices.cmake"
+TREE = Path(__file__).resolve().parent.parent
 
 # case, line added to the map, what the step says, or None where it finds what the build did
 CASES = [
@@ -32,7 +32,7 @@ CASES = [
 
 
 def main() -> int:
-    cmake, map_file, build, table, components, work = sys.argv[1:7]
+    map_file, build, table, components, work = sys.argv[1:6]
     the_map = Path(map_file).read_text()
     want = Path(components).read_text()
     failures = []
@@ -42,12 +42,12 @@ def main() -> int:
         folder.mkdir(parents=True)
         (folder / "fn.map").write_text(f"{the_map}{line}\n")
         done = subprocess.run(
-            [cmake, f"-DMAP={folder}/fn.map", f"-DBUILD={build}", f"-DTABLE={table}",
-             f"-DNOTICES={folder}/notices", f"-DCOMPONENTS={folder}/components.txt",
-             "-P", str(STEP)],
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            [sys.executable, "-B", "-m", "fnrelease.notices", f"--map={folder}/fn.map",
+             f"--build={build}", f"--table={table}", f"--notices={folder}/notices",
+             f"--components={folder}/components.txt"],
+            cwd=TREE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         out = done.stdout
-        said = re.sub(r"[ \n]+", " ", out)  # CMake wraps its messages
+        said = re.sub(r"[ \n]+", " ", out)  # a message's lines, as one
         if says:
             if done.returncode == 0 or says not in said:
                 failures.append(f"{name}: should stop saying [{says}], and (exit "

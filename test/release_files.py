@@ -174,7 +174,7 @@ def check(args) -> None:
     out = read(args.cmake, work, "tree", table, True,
                f"fn.sources,fn.repo,apt/dists/stable/Release,{keyring}.asc"
                "|apt/dists/stable/InRelease")
-    for expected in (r"^writers: image source make-repositories sbom buildinfo assemble\n",
+    for expected in (r"^writers: image source repositories sbom buildinfo assemble\n",
                      r"\n"
                      r"source fn-1[.]2[.]3[.]tar[.]gz \[sbom,buildinfo\]\n"
                      r"signature fn-1[.]2[.]3[.]tar[.]gz[.]asc \[\]\n",

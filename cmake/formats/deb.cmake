@@ -4,8 +4,8 @@
 # The .deb and apt's repository: Debian's module (formats.txt), loaded by targets.cmake in
 # whichever process reads the formats. fn_deb_package runs at configure (packaging.cmake),
 # fn_deb_staged and fn_deb_packed under cpack, the repository's functions at the release's configure
-# (repository-layout.cmake) and under cmake -P (scripts/make-repositories.cmake); the version's
-# spelling and the changelog's entries wherever they are asked for.
+# (repository-layout.cmake; fnrelease/deb_repository.py makes it); the version's spelling and the
+# changelog's entries wherever they are asked for.
 
 # apt's repository: its pool, a folder for each source package, and its suite.
 set(fn_repository_pool apt/pool/main/f)
@@ -234,107 +234,4 @@ endfunction()
 function(fn_deb_repository_keys files version)
     _fn_deb_keyring_file(keyring "${version}")
     set(${files} ${fn_repository_pool}/${fn_repository_keyring}/${keyring} PARENT_SCOPE)
-endfunction()
-
-# _fn_deb_release_date(VAR EPOCH): the Release file's Date, EPOCH in UTC, its day and month named
-# in English, as apt reads them, in whatever locale the writer is run.
-function(_fn_deb_release_date var epoch)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C date -u -d @${epoch}
-                            "+%a, %d %b %Y %H:%M:%S UTC"
-                    OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE
-                    COMMAND_ERROR_IS_FATAL ANY)
-    set(${var} "${date}" PARENT_SCOPE)
-endfunction()
-
-# fn_deb_repository_make(MANIFEST PACKS EPOCH SIGNED CONTACT LICENSE): apt's repository in
-# PACKS/apt: the keyring package, where SIGNED, with the key (PACKS/<keyring>.pgp)
-# where fn.sources looks for it and fn.sources itself, so that a new key, or a new address,
-# reaches users as an upgrade; the pool; each architecture's index; the Release that lists them.
-function(fn_deb_repository_make manifest_file packs epoch signed contact license)
-    file(READ "${manifest_file}" manifest)
-    file(REMOVE_RECURSE "${packs}/apt" "${packs}/keyring")
-    set(pool ${fn_repository_pool})
-    if(signed)
-        set(staged "${packs}/keyring")
-        set(doc usr/share/doc/${fn_repository_keyring})
-        set(overrides usr/share/lintian/overrides)
-        file(MAKE_DIRECTORY "${staged}/DEBIAN" "${staged}/usr/share/keyrings"
-                            "${staged}/etc/apt/sources.list.d" "${staged}/${doc}"
-                            "${staged}/${overrides}")
-        file(COPY_FILE "${packs}/${fn_repository_keyring}.pgp"
-             "${staged}/usr/share/keyrings/${fn_repository_keyring}.pgp")
-        file(COPY_FILE "${packs}/fn.sources" "${staged}/etc/apt/sources.list.d/fn.sources")
-        file(COPY_FILE "${license}" "${staged}/${doc}/copyright")
-        fn_version_for(deb_version deb)
-        fn_deb_changelog_entry(changelog 0 ${fn_repository_keyring} ${deb_version}
-                               "- The keys that sign the repositories of fn ${deb_version}.\n"
-                               "${contact}" 1)
-        file(WRITE "${staged}/${doc}/changelog" "${changelog}")
-        fn_repository_run("${packs}" gzip -9n "${staged}/${doc}/changelog")
-        # Debian's own packages leave apt's sources to the admin; this one is there to keep them.
-        file(WRITE "${staged}/${overrides}/${fn_repository_keyring}" "# The source that names fn's \
-repository, kept up to date with its keys.\n${fn_repository_keyring}: package-installs-apt-sources \
-[etc/apt/sources.list.d/fn.sources]\n")
-        file(WRITE "${staged}/DEBIAN/control" "Package: ${fn_repository_keyring}
-Version: ${deb_version}
-Architecture: all
-Maintainer: ${contact}
-Section: misc
-Priority: optional
-Multi-Arch: foreign
-Description: OpenPGP keys of fn's package repository
- The keys that sign fn's apt repository, and the source that names it for apt,
- so that apt keeps fn up to date and a new key arrives as an upgrade.
-")
-        file(WRITE "${staged}/DEBIAN/conffiles" "/etc/apt/sources.list.d/fn.sources\n")
-        # dpkg-deb dates it, at SOURCE_DATE_EPOCH
-        fn_repository_run("${packs}" chmod -R u=rwX,go=rX "${staged}")
-        _fn_deb_keyring_file(keyring_deb "${FN_VERSION}")
-        fn_repository_run("${packs}" dpkg-deb --root-owner-group -Zxz --build "${staged}"
-                          "${keyring_deb}")
-    endif()
-
-    fn_manifest_artifacts(debs "${manifest}" deb)
-    set(architectures "")
-    foreach(i IN LISTS debs)
-        string(JSON file GET "${manifest}" artifacts ${i} file)
-        string(JSON target GET "${manifest}" artifacts ${i} target)
-        fn_repository_place("${packs}" "${file}" "${pool}/fn/${file}" ${epoch})
-        list(APPEND architectures ${fn_target_${target}_deb})
-    endforeach()
-    if(signed)
-        fn_repository_place("${packs}" "${keyring_deb}"
-                            "${pool}/${fn_repository_keyring}/${keyring_deb}" ${epoch})
-    endif()
-    list(SORT architectures)
-    set(dists ${fn_repository_dists})
-    foreach(arch IN LISTS architectures)
-        set(index ${dists}/main/binary-${arch}/Packages)
-        file(MAKE_DIRECTORY "${packs}/${dists}/main/binary-${arch}")
-        execute_process(COMMAND dpkg-scanpackages --arch ${arch} pool
-                        WORKING_DIRECTORY "${packs}/apt" OUTPUT_FILE "${packs}/${index}"
-                        ERROR_VARIABLE out RESULT_VARIABLE failed)
-        if(failed)
-            message(FATAL_ERROR "dpkg-scanpackages failed for ${arch}:\n${out}")
-        endif()
-        fn_repository_run("${packs}" sh -c "gzip -9nc \"$1\" >\"$1.gz\" && xz -9c \"$1\" >\"$1.xz\""
-                          - "${index}")
-    endforeach()
-    _fn_deb_release_date(date ${epoch})
-    list(JOIN architectures " " architectures)
-    set(release "")
-    foreach(field "Origin=fn" "Label=fn" "Suite=stable" "Codename=stable"
-                  "Architectures=${architectures}" "Components=main" "Date=${date}"
-                  "Description=fn, from its developers")
-        string(REGEX REPLACE "=.*" "" name "${field}")
-        string(REGEX REPLACE "^[^=]*=" "" value "${field}")
-        list(APPEND release -o "APT::FTPArchive::Release::${name}=${value}")
-    endforeach()
-    execute_process(COMMAND apt-ftparchive ${release} release ${dists}
-                    WORKING_DIRECTORY "${packs}" OUTPUT_FILE "${packs}/${dists}/Release.tmp"
-                    ERROR_VARIABLE out RESULT_VARIABLE failed)
-    if(failed)
-        message(FATAL_ERROR "apt-ftparchive failed:\n${out}")
-    endif()
-    file(RENAME "${packs}/${dists}/Release.tmp" "${packs}/${dists}/Release")
 endfunction()

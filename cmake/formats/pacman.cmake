@@ -5,9 +5,8 @@
 # targets.cmake in whichever process reads the formats. fn_pacman_package runs at configure
 # (packaging.cmake); fn_pacman_pack under cpack, for its External generator
 # (cpack/external.cmake), which runs fnrelease.makepkg under flock; the repository's functions
-# at the release's configure (repository-layout.cmake) and under cmake -P
-# (scripts/make-repositories.cmake); the version's spelling and the changelog's entries wherever
-# they are asked for.
+# at the release's configure (repository-layout.cmake; fnrelease/pacman_repository.py makes
+# them); the version's spelling and the changelog's entries wherever they are asked for.
 # makepkg packs in /tmp/<name>-makepkg-<machine>, not in a folder of the build: it records the
 # folder it packs in (startdir, builddir) in the package's .BUILDINFO, and a fixed one keeps the
 # package the same from every checkout. makepkg records the SHA-256 of the PKGBUILD it reads
@@ -134,34 +133,4 @@ function(fn_pacman_repository_package files signatures machine file)
     set(dir arch/${machine})
     set(${files} ${dir}/${file} ${dir}/fn.db ${dir}/fn.files PARENT_SCOPE)
     set(${signatures} ${dir}/${file}.sig ${dir}/fn.db.sig ${dir}/fn.files.sig PARENT_SCOPE)
-endfunction()
-
-# fn_pacman_repository_make(MANIFEST PACKS EPOCH SIGNED CONTACT LICENSE): PACKS/arch/<machine>/,
-# repo-add's. repo-add dates its database now: it is packed again, sorted and dated as the
-# release; the links it makes to it become the files.
-function(fn_pacman_repository_make manifest_file packs epoch signed contact license)
-    file(READ "${manifest_file}" manifest)
-    file(REMOVE_RECURSE "${packs}/arch")
-    fn_manifest_artifacts(pkgs "${manifest}" pacman)
-    foreach(i IN LISTS pkgs)
-        string(JSON file GET "${manifest}" artifacts ${i} file)
-        string(JSON target GET "${manifest}" artifacts ${i} target)
-        set(dir arch/${fn_target_${target}_pacman})
-        fn_repository_place("${packs}" "${file}" "${dir}/${file}" ${epoch})
-        fn_repository_run("${packs}" repo-add --quiet "${dir}/fn.db.tar.gz" "${dir}/${file}")
-        foreach(db IN ITEMS db files)
-            set(unpacked "${packs}/${dir}/${db}.d")
-            file(MAKE_DIRECTORY "${unpacked}")
-            fn_repository_run("${packs}" tar -xzf "${dir}/fn.${db}.tar.gz" -C "${unpacked}")
-            fn_glob_escape(glob "${unpacked}")
-            file(GLOB entries RELATIVE "${unpacked}" "${glob}/*")
-            fn_repository_run("${packs}" tar --sort=name --mtime=@${epoch} --owner=0 --group=0
-                              --numeric-owner --mode=u=rwX,go=rX -C "${unpacked}"
-                              -cf "${dir}/fn.${db}.tar" ${entries})
-            fn_repository_run("${packs}" gzip -9nf "${dir}/fn.${db}.tar")
-            file(REMOVE_RECURSE "${unpacked}" "${packs}/${dir}/fn.${db}")
-            file(RENAME "${packs}/${dir}/fn.${db}.tar.gz" "${packs}/${dir}/fn.${db}")
-            file(REMOVE "${packs}/${dir}/fn.${db}.tar.gz.old")
-        endforeach()
-    endforeach()
 endfunction()

@@ -5,9 +5,9 @@
 # targets.cmake in whichever process reads the formats. fn_rpm_package runs at configure
 # (packaging.cmake), fn_rpm_unusable_path under cpack (cpack/components.cmake), fn_rpm_lint and
 # fn_rpm_sign under cpack (cpack/record.cmake), the
-# repository's functions at the release's configure (repository-layout.cmake) and under cmake -P
-# (scripts/make-repositories.cmake); the version's spelling and the changelog's entries wherever
-# they are asked for.
+# repository's functions at the release's configure (repository-layout.cmake;
+# fnrelease/rpm_repository.py makes it); the version's spelling and the changelog's entries
+# wherever they are asked for.
 
 # fn_rpm_version(VAR VERSION): rpm (since 4.10) sorts "~" before anything, even the end.
 function(fn_rpm_version var version)
@@ -191,23 +191,4 @@ endfunction()
 # zypper that holds the last key asks for the first too, and without -y refuses.
 function(fn_rpm_repository_keys files version)
     set(${files} rpm/repodata/repomd.xml.key PARENT_SCOPE)
-endfunction()
-
-# fn_rpm_repository_make(MANIFEST PACKS EPOCH SIGNED CONTACT LICENSE): the repository in
-# PACKS/rpm: the packages, dated as the release, as createrepo_c records their time; where
-# SIGNED, the last key (PACKS/last-key.asc) as repodata/repomd.xml.key.
-function(fn_rpm_repository_make manifest_file packs epoch signed contact license)
-    file(READ "${manifest_file}" manifest)
-    file(REMOVE_RECURSE "${packs}/rpm")
-    fn_manifest_artifacts(rpms "${manifest}" rpm)
-    foreach(i IN LISTS rpms)
-        string(JSON file GET "${manifest}" artifacts ${i} file)
-        fn_repository_place("${packs}" "${file}" "rpm/${file}" ${epoch})
-    endforeach()
-    fn_repository_run("${packs}" createrepo_c --quiet --no-database --simple-md-filenames
-                      --general-compress-type=gz --revision ${epoch}
-                      --set-timestamp-to-revision --workers 1 rpm)
-    if(signed)
-        fn_repository_place("${packs}" last-key.asc rpm/repodata/repomd.xml.key ${epoch})
-    endif()
 endfunction()
