@@ -160,7 +160,7 @@ fn_release_address(FN_REPO_URL FN_REPO_URL)
 
 # The release's manifest (fnrelease/manifest.py) describes each artifact once: what each
 # target's build packed, as it recorded it, then the release's own files, which have no target,
-# as release-files.txt names them (release-files.json, below); the image's programs are those of
+# as release-files.txt names them (release-files.txt in the build, below); the image's programs are those of
 # the archives it is made of. The writers of the release's own files and its tests read it alone.
 
 # The keys, one or more (while one replaces another), by fingerprint, apart by spaces or commas:
@@ -262,9 +262,11 @@ fn_repository_files(repository_files repository_signatures ${FN_VERSION} "${sign
 fn_release_files(own ${version} "${signing_keys}" FILES ${repository_files}
                  SIGNATURES ${repository_signatures})
 set(release ${PROJECT_BINARY_DIR}/release.json)
-# Handed on as fn_release_files wrote their entries: the manifest's writer lists them as they are.
-set(release_files ${PROJECT_BINARY_DIR}/release-files.json)
-file(CONFIGURE OUTPUT ${release_files} CONTENT "${own_json}\n")
+# Handed on as fn_release_files wrote their entries, a line each: the manifest's writer lists
+# them as they are.
+set(release_files ${PROJECT_BINARY_DIR}/release-files.txt)
+list(JOIN own_entries "\n" own_lines)
+file(CONFIGURE OUTPUT ${release_files} CONTENT "${own_lines}\n")
 # Each target built, with the formats its row names a machine for, in the tables' order.
 set(manifest_targets "")
 foreach(target IN LISTS fn_targets)

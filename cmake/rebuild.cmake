@@ -68,10 +68,18 @@ foreach(target IN LISTS fn_targets)
         list(APPEND arguments --packed=${target}=${entry})
     endforeach()
 endforeach()
-fn_repository_files(files signatures ${FN_VERSION} ON)
-fn_release_files(fn_rebuild_signed ${version} ON FILES ${files} SIGNATURES ${signatures})
-fn_repository_files(files signatures ${FN_VERSION} OFF)
-fn_release_files(fn_rebuild_unsigned ${version} OFF FILES ${files} SIGNATURES ${signatures})
+# The release's own files, signed and unsigned, a line each (fnrelease.manifest.own_entries).
+foreach(way signed unsigned)
+    set(on ON)
+    if(way STREQUAL "unsigned")
+        set(on OFF)
+    endif()
+    fn_repository_files(files signatures ${FN_VERSION} ${on})
+    fn_release_files(own ${version} ${on} FILES ${files} SIGNATURES ${signatures})
+    list(JOIN own_entries "\n" own_entries)
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/rebuild-${way}.txt CONTENT "${own_entries}\n")
+    list(APPEND arguments --${way}=${PROJECT_BINARY_DIR}/rebuild-${way}.txt)
+endforeach()
 if(FN_COMMIT)
     list(APPEND arguments --commit=${FN_COMMIT})
 endif()
@@ -82,8 +90,6 @@ execute_process(COMMAND ${fn_rebuild_python} configure
                         --version=${FN_VERSION} --prefix=fn-${version} --rebuilt=${dist_dir}
                         --manifest=${PROJECT_BINARY_DIR}/release.json
                         --source=${PROJECT_SOURCE_DIR} ${arguments}
-                        "--signed=${fn_rebuild_signed_json}"
-                        "--unsigned=${fn_rebuild_unsigned_json}"
                 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                 OUTPUT_VARIABLE said COMMAND_ERROR_IS_FATAL ANY)
 if(NOT said MATCHES "^([0-9a-f]+)\n([0-9]*)\n$")

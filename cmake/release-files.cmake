@@ -7,14 +7,15 @@
 # manifest carries what the writers and the tests run later need: each file's format and the
 # formats that describe it (described_by).
 
-include(${CMAKE_CURRENT_LIST_DIR}/json.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/repository-layout.cmake) # fn_repository_keyring, for {keyring}
 
 # fn_release_files(PREFIX VERSION SIGNED [FILES NAME...] [SIGNATURES NAME...] [TABLE PATH]): the
 # release's own files, of VERSION (as a file's name spells it), SIGNED or not (a boolean), with
 # the files and signatures that the repositories' writer names, sorted by the table's patterns;
 # unsigned, without those of the rows that only a signed release holds.
-#   PREFIX_json        the manifest's entries for them, in the table's order, a JSON array
+#   PREFIX_entries     the manifest's entries for them, in the table's order, each
+#                      "FORMAT FILE DESCRIBED_BY" (formats apart by commas, "-": none), which
+#                      fnrelease.manifest reads (own_entries)
 #   PREFIX_writers     the writers this release runs, each once, in their order: after those the
 #                      "after" column names, and those of the files they describe
 #   PREFIX_all_writers every writer of the table, in that order, whether this release runs it
@@ -30,27 +31,14 @@ function(fn_release_files prefix version signed)
     file(STRINGS "${table}" rows REGEX "^[^# ]")
     set(pool_files ${arg_FILES})
     set(pool_signature ${arg_SIGNATURES})
-    set(entries "[]")
-    set(count 0)
+    set(entries "")
     set(formats "")
     set(writers "")
     set(describers "")
     set(running "") # the writers of rows this release holds
     # entry(NAME FORMAT DESCRIBED): NAME listed, as FORMAT, described by DESCRIBED ("-": none).
     macro(entry name format described)
-        set(_entry "{}")
-        fn_json_set_string(_entry file "${name}")
-        fn_json_set_string(_entry format "${format}")
-        foreach(_key target platform)
-            string(JSON _entry SET "${_entry}" ${_key} null)
-        endforeach()
-        string(JSON _entry SET "${_entry}" programs "[]")
-        string(REPLACE "," ";" _by "${described}")
-        list(REMOVE_ITEM _by -)
-        fn_json_list(_by ${_by})
-        string(JSON _entry SET "${_entry}" described_by "${_by}")
-        string(JSON entries SET "${entries}" ${count} "${_entry}")
-        math(EXPR count "${count} + 1")
+        list(APPEND entries "${format} ${name} ${described}")
         list(APPEND files_${format} "${name}")
     endmacro()
 
@@ -172,7 +160,7 @@ function(fn_release_files prefix version signed)
         endforeach()
     endforeach()
 
-    set(${prefix}_json "${entries}" PARENT_SCOPE)
+    set(${prefix}_entries "${entries}" PARENT_SCOPE)
     set(${prefix}_all_writers ${ordered} PARENT_SCOPE)
     set(run "")
     foreach(writer IN LISTS ordered)

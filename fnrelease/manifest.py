@@ -6,7 +6,7 @@ release's build's first step once the targets' builds have packed, and read by t
 the release's own files (Manifest).
 
     python3 -m fnrelease.manifest --manifest=release.json --packs=PACKS
-        --own=release-files.json --version=VERSION [--signing-key=FINGERPRINT]...
+        --own=release-files.txt --version=VERSION [--signing-key=FINGERPRINT]...
         --target=TRIPLET=FORMAT,FORMAT... ...
 
 First what each target's build recorded as it packed (FILE.json beside each FILE that cpack made
@@ -53,6 +53,22 @@ class Manifest:
         return [a for a in self.artifacts if format in a["described_by"]]
 
 
+def own_entries(text: str) -> list[dict]:
+    """The manifest's entries for the release's own files, as configure read them from
+    cmake/release-files.txt (fn_release_files): a line each, FORMAT FILE DESCRIBED_BY (formats
+    apart by commas, "-": none)."""
+    entries = []
+    for line in filter(None, text.splitlines()):
+        fields = line.split(" ")
+        if len(fields) != 3 or not all(fields):
+            fail(f"not an entry of the release's own files, FORMAT FILE DESCRIBED_BY: {line!r}")
+        format, file, described = fields
+        entries.append({"file": file, "format": format, "target": None, "platform": None,
+                        "programs": [], "described_by": [] if described == "-" else
+                        described.split(",")})
+    return entries
+
+
 def records(folder: Path) -> dict[str, tuple[dict, Path]]:
     """What a target's build recorded, by format: cpack's External generator leaves a JSON
     file of its own there, which is no record."""
@@ -91,7 +107,7 @@ def write() -> None:
                         "its row names a machine for")
     args = parser.parse_args()
 
-    own = json.loads(args.own.read_text(encoding="utf-8"))
+    own = own_entries(args.own.read_text(encoding="utf-8"))
     describers: list[str] = []
     for entry in own:
         describers += [f for f in entry["described_by"] if f not in describers]

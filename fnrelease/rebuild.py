@@ -8,8 +8,10 @@
     python3 -m fnrelease.rebuild configure --settings=REBUILD_JSON --against=FOLDER
             --archive=ARCHIVE [--buildinfo=FILE] [--commit=ID] --version=VERSION --prefix=PREFIX
             --rebuilt=FOLDER --manifest=RELEASE_JSON --source=TREE --target=TRIPLET=IMAGE...
-            [--rebuild=TRIPLET]... --packed=TRIPLET=FORMAT=FILE... --signed=JSON --unsigned=JSON
-        for cmake/rebuild.cmake: writes REBUILD_JSON, what the comparison needs, and prints the
+            [--rebuild=TRIPLET]... --packed=TRIPLET=FORMAT=FILE... --signed=FILE --unsigned=FILE
+        for cmake/rebuild.cmake: writes REBUILD_JSON, what the comparison needs (the release's
+        own files, signed and unsigned, as configure read them: fnrelease.manifest.own_entries),
+        and prints the
         commit the rebuild is of (ID, or the archive's) and the release's time, as its .buildinfo
         records it (empty without one), a line each
     python3 -m fnrelease.rebuild compare REBUILD_JSON [--against FOLDER]
@@ -30,6 +32,9 @@ import shutil
 import subprocess
 import sys
 import tarfile
+from pathlib import Path
+
+from fnrelease.manifest import own_entries
 
 # The formats of the release's own files that are its signatures and what they sign, which the
 # rebuild, having no key, does not make.
@@ -426,7 +431,8 @@ def configure(args):
     settings = {"version": args.version, "commit": commit, "against": args.against,
                 "rebuilt": args.rebuilt, "manifest": args.manifest, "source": args.source,
                 "prefix": args.prefix, "targets": targets, "packed": packed,
-                "signed": json.loads(args.signed), "unsigned": json.loads(args.unsigned)}
+                "signed": own_entries(Path(args.signed).read_text(encoding="utf-8")),
+                "unsigned": own_entries(Path(args.unsigned).read_text(encoding="utf-8"))}
     with open(args.settings, "w", encoding="utf-8") as f:
         f.write(json.dumps(settings, indent=2) + "\n")
     print(commit)

@@ -11,19 +11,19 @@ give.
 """
 
 import argparse
-import json
 import re
 import shutil
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from fnrelease.manifest import own_entries  # noqa: E402
 from fnrelease.tools import fail, main, run  # noqa: E402
 
 TREE = Path(__file__).resolve().parent.parent
 
 # Reads TABLE as configure does, writing to OUT.writers the writers it runs, a line each, and to
-# OUT.json the manifest's entries it made.
+# OUT.txt the manifest's entries it made, a line each.
 PROBE = """cmake_policy(VERSION 3.25)
 include("{tree}/cmake/release-files.cmake")
 string(REPLACE "," ";" files "${{FILES}}")
@@ -32,7 +32,8 @@ fn_release_files(got 1.2.3 "${{SIGNED}}" FILES ${{files}} SIGNATURES ${{signatur
                  TABLE ${{TABLE}})
 list(JOIN got_writers "\\n" writers)
 file(WRITE "${{OUT}}.writers" "${{writers}}\\n")
-file(WRITE "${{OUT}}.json" "${{got_json}}\\n")
+list(JOIN got_entries "\\n" entries)
+file(WRITE "${{OUT}}.txt" "${{entries}}\\n")
 """
 
 # Each case: its rows; signed; the names the repositories' writer gives, files then signatures
@@ -135,17 +136,17 @@ def read(cmake: str, work: Path, name: str, table: Path, signed: bool, given: st
     each entry, FORMAT FILE [DESCRIBED_BY]; or what it stopped with."""
     files, signatures = (given + "|").split("|")[:2]
     out = work / name
-    for made in (f"{out}.writers", f"{out}.json"):
+    for made in (f"{out}.writers", f"{out}.txt"):
         Path(made).unlink(missing_ok=True)
     done = run([cmake, f"-DTABLE={table}", f"-DSIGNED={'ON' if signed else 'OFF'}",
                 f"-DFILES={files}", f"-DSIGNATURES={signatures}", f"-DOUT={out}",
                 "-P", work / "probe.cmake"], check=False)
-    if done.returncode != 0 or not Path(f"{out}.json").exists():
+    if done.returncode != 0 or not Path(f"{out}.txt").exists():
         return done.stdout + done.stderr
     writers = [re.sub(r"^.*/([^/]*)\.(cmake|py)$", r"\1", writer)
                for writer in Path(f"{out}.writers").read_text().split()]
     lines = [f"writers: {' '.join(writers)}"]
-    for entry in json.loads(Path(f"{out}.json").read_text()):
+    for entry in own_entries(Path(f"{out}.txt").read_text()):
         lines.append(f"{entry['format']} {entry['file']} [{','.join(entry['described_by'])}]")
     return "\n".join(lines) + "\n"
 
