@@ -1,6 +1,6 @@
 # SPDX-FileCopyrightText: 2026 The fn developers
 # SPDX-License-Identifier: MIT
-"""Puts the release in DIR: the release's build's last step, and the step test/assemble.cmake
+"""Puts the release in DIR: the release's build's last step, and the step test/assemble.py
 makes fail. Every file of the manifest, those that PACKS holds and the signatures it names,
 made by each of KEYS at TIME (cmake/signing.cmake says how), and nothing else, with the one of
 format "sums" listing the others as `sha256sum -c` reads (--unsigned: the files alone, without a
