@@ -4,7 +4,8 @@
 --sort=name orders them (each folder's names by their bytes, the C locale's order, a folder's
 own entries right after it), with root as owner, the modes u=rwX,go=rX and one time: the same
 bytes from any file system, umask and time zone. CPack's TGZ and ZIP generators add the files in
-the order the file system lists them; cpack's archive is packed again by this (formats/archive.cmake).
+the order the file system lists them; cpack's archive is packed again by this
+(formats/archive.cmake).
 
     python3 -m fnrelease.archive --epoch SECONDS FOLDER OUT.tar.gz|OUT.zip
 
@@ -30,11 +31,22 @@ def walk(folder):
     return found
 
 
-def mode(path):
-    """u=rwX,go=rX, as tar's --mode gives it."""
+def normalise(root, epoch):
+    """Every entry of ROOT, ROOT too, its modes u=rwX,go=rX (as tar's --mode gives them) and its
+    time EPOCH, a folder's after its files': what a packer that takes them from the files is
+    given to pack."""
+    for folder, dirs, files in os.walk(root, topdown=False):
+        for name in files + dirs:
+            _normalise(os.path.join(folder, name), epoch)
+    _normalise(root, epoch)
+
+
+def _normalise(path, epoch):
     st = os.lstat(path)
-    executable = stat.S_ISDIR(st.st_mode) or st.st_mode & 0o111
-    return 0o755 if executable else 0o644
+    if not stat.S_ISLNK(st.st_mode):
+        executable = stat.S_ISDIR(st.st_mode) or st.st_mode & 0o111
+        os.chmod(path, 0o755 if executable else 0o644)
+    os.utime(path, (epoch, epoch), follow_symlinks=False)
 
 
 def tarball(folder, out, epoch):
@@ -60,12 +72,8 @@ def zipped(folder, out, epoch):
     with tempfile.TemporaryDirectory() as scratch:
         copy = os.path.join(scratch, top)
         shutil.copytree(folder, copy, symlinks=True)
+        normalise(copy, epoch)
         names = [top] + [os.path.join(top, name) for name in walk(copy)]
-        for name in reversed(names):  # a folder's time after its files'
-            path = os.path.join(scratch, name)
-            if not os.path.islink(path):
-                os.chmod(path, mode(path))
-            os.utime(path, (epoch, epoch), follow_symlinks=False)
         out = os.path.abspath(out)
         if os.path.exists(out):
             os.remove(out)  # zip would add to it

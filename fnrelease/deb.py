@@ -17,6 +17,8 @@ import subprocess
 import sys
 import tempfile
 
+from fnrelease.archive import normalise
+
 # What dpkg-gencontrol does not see: written after it, by it and by dh_md5sums.
 WRITTEN_AFTER = {os.path.join("DEBIAN", "control"), os.path.join("DEBIAN", "md5sums")}
 
@@ -40,19 +42,6 @@ def installed_size(root):
             else:
                 total += 1
     return total + 1  # the package's folder itself
-
-
-def normalise(root, epoch):
-    for folder, dirs, files in os.walk(root, topdown=False):
-        for name in files + dirs:
-            path = os.path.join(folder, name)
-            st = os.lstat(path)
-            if not stat.S_ISLNK(st.st_mode):
-                executable = stat.S_ISDIR(st.st_mode) or st.st_mode & 0o111
-                os.chmod(path, 0o755 if executable else 0o644)
-            os.utime(path, (epoch, epoch), follow_symlinks=False)
-    os.chmod(root, 0o755)
-    os.utime(root, (epoch, epoch))
 
 
 def remake(deb, epoch):

@@ -191,7 +191,8 @@ find_program(BSDTAR bsdtar)
 find_program(ZSTD zstd)
 if(BSDTAR AND ZSTD AND FN_PYTHON)
     add_test(NAME release_archive_order
-             COMMAND ${FN_PYTHON} -B ${PROJECT_SOURCE_DIR}/fnrelease/order.py ${dist_dir})
+             COMMAND ${FN_PYTHON} -B -m fnrelease.order ${dist_dir}
+             WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 else()
     fn_skipped_test(release_archive_order "python3, bsdtar and zstd")
 endif()

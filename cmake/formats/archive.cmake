@@ -38,7 +38,7 @@ endfunction()
 # STAGING, its top folder, by fnrelease.archive, sorted by name, dated EPOCH, root's, its modes
 # u=rwX,go=rX.
 function(fn_archive_packed path staging epoch)
-    execute_process(COMMAND ${CPACK_FN_PYTHON} ${CPACK_FN_SOURCE_DIR}/fnrelease/archive.py
+    execute_process(COMMAND ${CPACK_FN_PYTHON} -B -m fnrelease.archive
                             --epoch ${epoch} "${staging}" "${path}"
-                    COMMAND_ERROR_IS_FATAL ANY)
+                    WORKING_DIRECTORY ${CPACK_FN_SOURCE_DIR} COMMAND_ERROR_IS_FATAL ANY)
 endfunction()

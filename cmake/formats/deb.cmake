@@ -181,9 +181,8 @@ endfunction()
 # dpkg-deb --root-owner-group, its Installed-Size counted as dpkg-gencontrol counts it, every
 # entry dated EPOCH, its modes u=rwX,go=rX.
 function(fn_deb_packed path staging epoch)
-    execute_process(COMMAND ${CPACK_FN_PYTHON} ${CPACK_FN_SOURCE_DIR}/fnrelease/deb.py
-                            --epoch ${epoch} "${path}"
-                    COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${CPACK_FN_PYTHON} -B -m fnrelease.deb --epoch ${epoch} "${path}"
+                    WORKING_DIRECTORY ${CPACK_FN_SOURCE_DIR} COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
 # _fn_deb_keyring_file(VAR VERSION): the keyring package's file, of fn's VERSION.
