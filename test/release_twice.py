@@ -240,6 +240,7 @@ def twice() -> None:
               f"--min-cpus={half} (its log: {log})", flush=True)
         through_agent = []
         if keys:
+            # by its path, as it runs the command here, in the clone's folder
             through_agent = [sys.executable, "-B", TESTS.parent / "fnrelease/agent.py",
                              "--home", gnupg, "--uid", str(builder), "--"]
         child_env = dict(os.environ)
