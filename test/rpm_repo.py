@@ -330,6 +330,13 @@ def body(case: Case) -> None:
           f"removes it, leaving nothing: {said}")
 
 
+def body_tidied(case: Case) -> None:
+    """BODY, and where it passed, the Debian root it unpacked removed (some 350 MB a case; its
+    mounts were the case's own namespace's): a case that failed keeps it, to be looked at."""
+    body(case)
+    shutil.rmtree(case.work / "debian", ignore_errors=True)
+
+
 if __name__ == "__main__":
     # rpm's signatures' check is no row of the table
-    case_main(body, row=lambda args: not args.client.startswith("rpm"))
+    case_main(body_tidied, row=lambda args: not args.client.startswith("rpm"))
