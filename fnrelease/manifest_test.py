@@ -52,10 +52,8 @@ def missing(packs: Path) -> None:
     (packs / "t" / "fn_t.deb.json").unlink()
 
 
-OWN = [{"file": "fn-oci.tar", "format": "oci", "target": None, "platform": None, "programs": [],
-        "described_by": ["sbom", "buildinfo"]},
-       {"file": "fn.cdx.json", "format": "sbom", "target": None, "platform": None,
-        "programs": [], "described_by": ["buildinfo"]}]
+# the release's own files, as configure hands them on (FORMAT FILE DESCRIBED_BY)
+OWN = "oci fn-oci.tar sbom,buildinfo\nsbom fn.cdx.json buildinfo\n"
 TARGETS = ["--target=t=tarball,deb", "--target=u=tarball"]
 # name, what is changed, its --target options, what it must say (None: it writes the manifest)
 CASES = [
@@ -75,10 +73,10 @@ class Manifest(unittest.TestCase):
         fixture(packs)
         if change:
             change(packs)
-        (work / "own.json").write_text(json.dumps(OWN))
+        (work / "own.txt").write_text(OWN)
         return subprocess.run(
             [sys.executable, "-B", "-m", "fnrelease.manifest", f"--manifest={work}/release.json",
-             f"--packs={packs}", f"--own={work}/own.json", "--version=1.0.0",
+             f"--packs={packs}", f"--own={work}/own.txt", "--version=1.0.0",
              "--signing-key=ABCD", *targets],
             cwd=SOURCE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 
@@ -106,7 +104,9 @@ class Manifest(unittest.TestCase):
                                      (work / "packs" / packed["target"] / packed["file"])
                                      .read_bytes())
                 self.assertEqual(artifacts[3]["programs"], [dict(PROGRAM, target="t")])
-                self.assertEqual(artifacts[4], OWN[1])
+                self.assertEqual(artifacts[4], {"file": "fn.cdx.json", "format": "sbom",
+                                                "target": None, "platform": None,
+                                                "programs": [], "described_by": ["buildinfo"]})
 
 
 if __name__ == "__main__":

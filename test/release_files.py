@@ -23,7 +23,7 @@ from fnrelease.tools import fail, main, run  # noqa: E402
 TREE = Path(__file__).resolve().parent.parent
 
 # Reads TABLE as configure does, writing to OUT.writers the writers it runs, a line each, and to
-# OUT.txt the manifest's entries it made, a line each.
+# OUT.entries the manifest's entries it made, a line each.
 PROBE = """cmake_policy(VERSION 3.25)
 include("{tree}/cmake/release-files.cmake")
 string(REPLACE "," ";" files "${{FILES}}")
@@ -33,7 +33,7 @@ fn_release_files(got 1.2.3 "${{SIGNED}}" FILES ${{files}} SIGNATURES ${{signatur
 list(JOIN got_writers "\\n" writers)
 file(WRITE "${{OUT}}.writers" "${{writers}}\\n")
 list(JOIN got_entries "\\n" entries)
-file(WRITE "${{OUT}}.txt" "${{entries}}\\n")
+file(WRITE "${{OUT}}.entries" "${{entries}}\\n")
 """
 
 # Each case: its rows; signed; the names the repositories' writer gives, files then signatures
@@ -136,17 +136,17 @@ def read(cmake: str, work: Path, name: str, table: Path, signed: bool, given: st
     each entry, FORMAT FILE [DESCRIBED_BY]; or what it stopped with."""
     files, signatures = (given + "|").split("|")[:2]
     out = work / name
-    for made in (f"{out}.writers", f"{out}.txt"):
+    for made in (f"{out}.writers", f"{out}.entries"):
         Path(made).unlink(missing_ok=True)
     done = run([cmake, f"-DTABLE={table}", f"-DSIGNED={'ON' if signed else 'OFF'}",
                 f"-DFILES={files}", f"-DSIGNATURES={signatures}", f"-DOUT={out}",
                 "-P", work / "probe.cmake"], check=False)
-    if done.returncode != 0 or not Path(f"{out}.txt").exists():
+    if done.returncode != 0 or not Path(f"{out}.entries").exists():
         return done.stdout + done.stderr
     writers = [re.sub(r"^.*/([^/]*)\.(cmake|py)$", r"\1", writer)
                for writer in Path(f"{out}.writers").read_text().split()]
     lines = [f"writers: {' '.join(writers)}"]
-    for entry in own_entries(Path(f"{out}.txt").read_text()):
+    for entry in own_entries(Path(f"{out}.entries").read_text()):
         lines.append(f"{entry['format']} {entry['file']} [{','.join(entry['described_by'])}]")
     return "\n".join(lines) + "\n"
 
