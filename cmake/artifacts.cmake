@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 
 # The names of what a build packs, made here alone, from the formats' patterns in formats.txt:
-# included at configure and by scripts (cmake -P) and CTest's that name packages.
+# included at configure and by CPack's and CTest's scripts that name packages.
 
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)

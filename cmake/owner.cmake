@@ -3,8 +3,8 @@
 
 # fn_owner(PATH VAR): VAR is "PACKAGE[:ARCH]", the Debian package that installed PATH, or empty.
 # dpkg knows a file of a merged /usr by the path its package gave, which may lack the /usr.
-# Included at configure (packaging.cmake) and by the build's `cmake -P` scripts (notices,
-# buildinfo).
+# Included at configure (packaging.cmake); the build's and the release's Python asks dpkg the
+# same way (fnrelease/notices.py, fnrelease/buildinfo.py).
 function(fn_owner path var)
     file(REAL_PATH "${path}" real)
     string(REGEX REPLACE "^/usr(/(s?bin|lib[^/]*)/)" "\\1" unmerged "${real}")

@@ -3,8 +3,8 @@
 
 # Paths as literal text, for the tools that read them otherwise: a checkout may well be under
 # "Backup [2026]" or "cost $5".
-# Included wherever a path is handed on: at configure, by CPack's scripts, by the release's
-# `cmake -P` scripts and by the tests' scripts.
+# Included wherever a path is handed on: at configure, by CPack's scripts and by the tests'
+# registration.
 
 # fn_glob_escape(OUT PATH): a folder's path as the start of a glob that matches it as it is,
 # not its brackets as a set.

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 
 # Reads formats.txt and targets.txt, the one reader of either, in whichever process includes it
-# (configure, CPack, CTest, cmake -P), and loads each format's module (cmake/formats/).
+# (configure, CPack, CTest, and the tests' probes of it), and loads each format's module (cmake/formats/).
 # fn_formats lists the formats; fn_format(VAR FORMAT COLUMN) gives one column of a format's row:
 # file, packer, check, license or module, tools (a list of PROGRAM:PACKAGE) or native (a list:
 # the command that prints this machine's name in that format, "-" for none).
@@ -17,8 +17,9 @@
 #   repository_setup(NAME TEXT URL), repository_package(FILES SIGNATURES MACHINE FILE),
 #   repository_index(FILES SIGNATURES MACHINES), repository_keys(FILES VERSION)
 #                                                   its repository's files (repository-layout)
-#   repository_make(MANIFEST PACKS EPOCH SIGNED CONTACT LICENSE)   makes it, under cmake -P
-#   repository_tools(VAR)                           what makes it, each PROGRAM:DEBIAN-PACKAGE
+#   repository_tools(VAR)                           what makes it (fnrelease/<module>_repository.py,
+#                                                   run by fnrelease.repositories), each
+#                                                   PROGRAM:DEBIAN-PACKAGE
 # each where it has one; each module's file says what its functions take and give. A module's
 # helpers of its own are named _fn_<module>_*: any other fn_<module>_* that is no hook stops it.
 # fn_format_tools(VAR [FORMAT...]): the tools that pack each FORMAT (all, without one) and make
@@ -78,12 +79,13 @@ endforeach()
 # fn_format_hook would take it for one the module does not have.
 set(_fn_hooks version version_characters version_order changelog_entry package staged pack packed
     lint sign unusable_path repository_setup repository_package repository_index repository_keys
-    repository_make repository_tools)
+    repository_tools)
 get_cmake_property(_fn_commands COMMANDS)
 foreach(_fn_format IN LISTS fn_formats)
     get_property(_fn_module GLOBAL PROPERTY fn_format_${_fn_format}_module)
     # What makes a repository is installed, and named in the .buildinfo, as the module says.
-    if(COMMAND fn_${_fn_module}_repository_make AND NOT COMMAND fn_${_fn_module}_repository_tools)
+    if(COMMAND fn_${_fn_module}_repository_package
+       AND NOT COMMAND fn_${_fn_module}_repository_tools)
         message(FATAL_ERROR "cmake/formats/${_fn_module}.cmake makes a repository, but does not "
                             "say with what (fn_${_fn_module}_repository_tools)")
     endif()

@@ -4,7 +4,7 @@
 # fn's version and its changelog, from CHANGELOG.md alone: the one reader of it. Its newest entry
 # is the version, for project() and every package, and its date the release's time; the
 # packages' changelogs are written from it, each by its format's module. Included before
-# project() at configure, and by scripts (cmake -P) and CTest's.
+# project() at configure, and by CPack's and CTest's scripts.
 #
 # CHANGELOG.md: free text, then one entry per version, newest first, each a heading
 # "## VERSION (YYYY-MM-DD)" and bullet lines "- ...", continued on lines indented by two spaces.

@@ -112,7 +112,7 @@ def main():
         listening.bind(theirs)
     finally:
         os.umask(old)
-    os.chown(theirs, args.uid, -1)
+    os.chown(theirs, args.uid, -1, follow_symlinks=False)  # the socket, never what replaced it
     listening.listen(16)
     threading.Thread(target=forward, args=(listening, own), daemon=True).start()
     try:

@@ -19,7 +19,6 @@ for TARGET, each time with a cache of its own:
 """
 
 import argparse
-import hashlib
 import os
 import pwd
 import re
@@ -29,12 +28,9 @@ import sys
 import tempfile
 import time
 
+from fnrelease.tools import sha256
+
 OTHER = "+fn1"  # what the local index offers: the pinned version, re-versioned
-
-
-def sha256(path):
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
 
 
 def run(command, **kwargs):

@@ -24,7 +24,6 @@ from the tables, as REBUILD_JSON lists them, never from a file's name.
 """
 
 import argparse
-import hashlib
 import json
 import os
 import re
@@ -35,6 +34,7 @@ import tarfile
 from pathlib import Path
 
 from fnrelease.manifest import own_entries
+from fnrelease.tools import sha256, unglobbed
 
 # The formats of the release's own files that are its signatures and what they sign, which the
 # rebuild, having no key, does not make.
@@ -55,23 +55,19 @@ def source_commit(archive):
     return comment
 
 
-def sha256(path):
-    digest = hashlib.sha256()
-    with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            digest.update(block)
-    return digest.hexdigest()
-
-
 def rpm_digests(path):
     """What an .rpm is made of, without its signature header: its header's and payload's."""
     rpm = shutil.which("rpm")
     if not rpm:
         raise SystemExit("comparing an .rpm needs rpm (Debian: rpm)")
-    out = subprocess.run([rpm, "-qp", "--nosignature", "--nodigest", "--qf",
-                          "%{SHA256HEADER} %{PAYLOADDIGEST}", path],
-                         capture_output=True, text=True, check=True)
-    return out.stdout.strip()
+    with unglobbed(path) as package:  # rpm expands globs in its arguments
+        out = subprocess.run([rpm, "-qp", "--nosignature", "--nodigest", "--qf",
+                              "%{SHA256HEADER} %{PAYLOADDIGEST}", package],
+                             capture_output=True, text=True, check=True)
+    digests = out.stdout.strip()
+    if not re.fullmatch(r"[0-9a-f]+ [0-9a-f]+", digests):
+        raise SystemExit(f"rpm gives no digests of {path}: {digests!r}")
+    return digests
 
 
 def same_bytes(release, rebuilt):

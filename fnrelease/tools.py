@@ -5,10 +5,15 @@
 reads it (a test that could make none of its checks prints "skipped: WHY" and exits 0, which
 test/skippable.sh turns into ctest's skip), and a file's digest."""
 
+import contextlib
 import hashlib
+import json
+import re
 import shlex
 import subprocess
 import sys
+import tempfile
+from pathlib import Path
 from typing import NoReturn
 
 
@@ -53,6 +58,9 @@ def main(body) -> NoReturn:
     except Failed as failure:
         print(f"FAILED: {failure}", file=sys.stderr)
         sys.exit(1)
+    except (OSError, json.JSONDecodeError) as error:  # a file missing, unreadable or not JSON
+        print(f"FAILED: {error}", file=sys.stderr)
+        sys.exit(1)
     sys.exit(status or 0)
 
 
@@ -89,3 +97,17 @@ def undescribed(manifest: dict, writer: str, files: list[str]) -> list[str]:
         elif artifact["format"] == writer and file in files:
             problems.append("the manifest has it describe itself")
     return problems
+
+
+@contextlib.contextmanager
+def unglobbed(path):
+    """PATH as a tool that expands globs in its arguments (rpm) takes it: where PATH holds a
+    glob's character, a link to it, in a folder of its own that goes afterwards."""
+    path = Path(path).absolute()
+    if not re.search(r"[][*?{}~\\]", str(path)):
+        yield path
+        return
+    with tempfile.TemporaryDirectory(prefix="fn-", dir="/tmp") as folder:
+        link = Path(folder) / f"package{''.join(path.suffixes[-1:])}"
+        link.symlink_to(path)
+        yield link

@@ -12,7 +12,8 @@ Each catcher is the release's own test, run as ctest would run it (its command, 
 manifest and the test's work folder replaced in its arguments.
 
     python3 faults.py --dist=build/dist --manifest=release.json --packs=... --old=OLD_PACKAGES
-                      --work=... --build=BUILD_FOLDER --ctest=CTEST      (CTest: release_faults)
+                      --work=... --build=BUILD_FOLDER --ctest=CTEST --tables=TABLES
+                                                                   (CTest: release_faults)
 """
 
 import argparse
@@ -25,7 +26,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from fnrelease.tools import fail, main, run, sha256, skip  # noqa: E402
+from fnrelease.tools import facts, fail, main, run, sha256, skip  # noqa: E402
 
 TREE = Path(__file__).resolve().parent.parent
 
@@ -54,20 +55,15 @@ flip    arch/{pacman}/fn-*.pkg.tar.zst                  signatures pacman/instal
 """
 
 
-def rows(path: Path) -> list[list[str]]:
-    return [line.split() for line in path.read_text().splitlines()
-            if line.strip() and not line.startswith("#")]
-
-
-def host_machines() -> tuple[str, dict[str, str]] | None:
+def host_machines(tables: Path) -> tuple[str, dict[str, str]] | None:
     """The target of the table's row for this machine (whose Debian name dpkg gives), and its
-    machine's name in each format's file ("-": none)."""
+    machine's name in each format's file ("-": none), as configure read the tables (TABLES)."""
     native = subprocess.run(["dpkg", "--print-architecture"], stdout=subprocess.PIPE,
                             text=True).stdout.strip()
-    formats = [row[0] for row in rows(TREE / "cmake/formats.txt")]
-    # the triplet, kind, compiler, link and image, then a column for each format
-    for row in rows(TREE / "cmake/targets.txt"):
-        machines = dict(zip(formats, row[5:5 + len(formats)]))
+    table = facts(tables)
+    formats = table["formats"][0]
+    for row in table["row"]:  # the triplet, kind, link and image, then each format's machine
+        machines = dict(zip(formats, row[4:]))
         if native and machines.get("deb") == native:
             return row[0], machines
     return None
@@ -150,13 +146,13 @@ def named(out: str, files: list[str], catcher: str) -> str:
 
 def faults() -> None:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    for option in ("dist", "manifest", "packs", "old", "work", "build", "ctest"):
+    for option in ("dist", "manifest", "packs", "old", "work", "build", "ctest", "tables"):
         parser.add_argument(f"--{option}", required=True)
     args = parser.parse_args()
     manifest = json.loads(Path(args.manifest).read_text())
     if not manifest["signing_keys"]:
         skip("the release is unsigned, as its manifest says: no signature to remove")
-    found = host_machines()
+    found = host_machines(Path(args.tables))
     if not found:
         skip("the target table has no row for this machine, whose packages the clients "
              "install")
@@ -204,9 +200,12 @@ def faults() -> None:
             log = copy / f"{catcher.replace('/', '_')}.log"
             log.write_text(done.stdout)
             line = named(done.stdout, files, catcher)
+            # ctest's skip, as skippable.sh gives it: a catcher that failed, whatever it said,
+            # has caught the fault or missed it, never skipped it
             skipped = re.search(r"(?m)^skipped: (.*)$", done.stdout)
-            if skipped:
-                unchecked.append(f"{fault} {names}: {catcher} skipped: {skipped.group(1)}")
+            if done.returncode == 77 and str(properties.get("SKIP_RETURN_CODE")) == "77":
+                why = skipped.group(1) if skipped else "(no reason given)"
+                unchecked.append(f"{fault} {names}: {catcher} skipped: {why}")
             elif done.returncode == 0 or not line:
                 missed.append(f"{fault} {names}: {catcher} (exit {done.returncode}, see {log})")
             else:

@@ -3,8 +3,8 @@
 # SPDX-License-Identifier: MIT
 
 """Fails unless each figure that README.md and docs/*.md state is what the tree or the release
-says: counts of the target table's rows, from cmake/targets.txt, and what CHANGELOG.md and
-CMakePresets.json give; and, given a release, the sizes of its files, from its manifest, of its
+says: counts of the target table's rows and the release's time, as configure read them
+(TABLES, written by test/CMakeLists.txt), and what CMakePresets.json gives; and, given a release, the sizes of its files, from its manifest, of its
 programs, as its archives hold them, and the cases each target's program passes and skips, as
 its build recorded them. Each figure is a row of test/figures.txt, or a cell of a document's
 table whose header has the columns `machine` and `bytes`, or `target`, `cases passed` and
@@ -14,13 +14,12 @@ goes unchecked. Without a release, each row's figure must still be where its row
 value is checked by the release's run. The source archive's size, which any commit moves, is
 not stated.
 
-    figures.py SOURCE                                        (CTest: fn_figures)
-    figures.py SOURCE --manifest=release.json --dist=build/dist --runner=fn_run_test
-                                                             (CTest: release_figures)
+    figures.py SOURCE --tables=TABLES                        (CTest: fn_figures)
+    figures.py SOURCE --tables=TABLES --manifest=release.json --dist=build/dist
+               --runner=fn_run_test                          (CTest: release_figures)
 """
 
 import argparse
-import calendar
 import json
 import re
 import sys
@@ -31,7 +30,7 @@ from itertools import zip_longest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from fnrelease.tools import fail, main, run  # noqa: E402
+from fnrelease.tools import facts, fail, main, run  # noqa: E402
 
 TABLE = Path(__file__).resolve().parent / "figures.txt"
 # What a count the table must read looks like.
@@ -46,22 +45,11 @@ def read_table(path: Path) -> list[str]:
     return [line for line in path.read_text().splitlines() if re.match(r"[^# ]", line)]
 
 
-def targets(source: Path) -> dict[str, dict[str, str]]:
-    """Each row of targets.txt, by its triplet: its kind, compiler, link and image, and its
-    machine's name in each format of formats.txt, in that table's order."""
-    formats = [row.split()[0] for row in read_table(source / "cmake/formats.txt")]
-    columns = ["kind", "compiler", "link", "image", *formats]
-    return {fields[0]: dict(zip(columns, fields[1:]))
-            for fields in (row.split() for row in read_table(source / "cmake/targets.txt"))}
-
-
-def newest_epoch(source: Path) -> int:
-    """The newest entry's date, the release's time, in seconds since 1970."""
-    for line in (source / "CHANGELOG.md").read_text().splitlines():
-        entry = re.match(r"## [^ ]+ \(([0-9]{4})-([0-9]{2})-([0-9]{2})\)$", line)
-        if entry:
-            return calendar.timegm((int(entry[1]), int(entry[2]), int(entry[3]), 0, 0, 0))
-    fail("CHANGELOG.md has no entry")
+def targets(tables: dict[str, list[list[str]]]) -> dict[str, dict[str, str]]:
+    """Each row of targets.txt, by its triplet, as configure read it (TABLES): its kind, link
+    and image, and its machine's name in each format of formats.txt."""
+    columns = ["kind", "link", "image", *tables["formats"][0]]
+    return {fields[0]: dict(zip(columns, fields[1:])) for fields in tables["row"]}
 
 
 def kib(size: int, tenths: bool = False) -> str:
@@ -150,6 +138,8 @@ class Release:
 def body() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("source", type=Path)
+    parser.add_argument("--tables", type=Path, required=True,
+                        help="the tables and the release's time, as configure read them")
     parser.add_argument("--manifest", type=Path)
     parser.add_argument("--dist", type=Path)
     parser.add_argument("--runner")
@@ -157,7 +147,8 @@ def body() -> int:
     if args.manifest and not (args.dist and args.runner):
         parser.error("a release's manifest needs its --dist and --runner")
     source = args.source
-    rows = targets(source)
+    tables = facts(args.tables)
+    rows = targets(tables)
     release = Release(args.manifest, args.dist.resolve(), args.runner, rows) if args.manifest else None
     presets = json.loads((source / "CMakePresets.json").read_text())
     unchecked = 0
@@ -180,7 +171,7 @@ def body() -> int:
                 return str(sum(row["kind"] == counted[2] for row in rows.values()))
             return str(sum(row[counted[2]] != "-" for row in rows.values()))
         if name == "epoch":
-            return str(newest_epoch(source))
+            return tables["epoch"][0][0]
         jobs = re.fullmatch(r"jobs:(.+)", name)
         if jobs:
             for preset in presets["buildPresets"]:

@@ -49,7 +49,7 @@ foreach(tool IN LISTS tools)
     string(APPEND tables "tool ${tool}\n")
 endforeach()
 set(tables_file ${PROJECT_BINARY_DIR}/release-tables.txt)
-file(CONFIGURE OUTPUT ${tables_file} CONTENT "${tables}" @ONLY)
+file(WRITE ${tables_file} "${tables}")
 
 # build/dist holds exactly the files of the manifest, SHA256SUMS lists every other one, and every
 # file that README.md and docs/ name for download is one of them.
@@ -183,7 +183,8 @@ include(${tests}/repository-tests.cmake)
 fn_skippable_test(release_faults
                   ${FN_PYTHON} -B ${tests}/faults.py --dist=${dist_dir} --manifest=${manifest}
                   --packs=${packs_dir} --old=${fn_old_packages} --work=${work}/faults
-                  --build=${PROJECT_BINARY_DIR} --ctest=${CMAKE_CTEST_COMMAND})
+                  --build=${PROJECT_BINARY_DIR} --ctest=${CMAKE_CTEST_COMMAND}
+                  --tables=${fn_table_facts})
 set_tests_properties(release_faults PROPERTIES TIMEOUT 1800)
 
 # Every archive of the release lists its entries sorted by name (fnrelease/order.py).

@@ -27,7 +27,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
 from fnrelease import sources  # noqa: E402
-from fnrelease.tools import fail, main, run  # noqa: E402
+from fnrelease.tools import fail, main, run, unglobbed  # noqa: E402
 
 OLD, NEW = "fn", "fnx"
 SETTING = "cmake/targets.cmake:fn_package_name"
@@ -68,10 +68,13 @@ def deb(path: Path):
 
 
 def rpm(path: Path):
-    query = run(["rpm", "-qp", "--nosignature", "--qf", "%{NAME}\\n%{SOURCERPM}\\n",
-                 path]).stdout.split("\n")
+    with unglobbed(path) as package:  # rpm expands globs in its arguments
+        query = run(["rpm", "-qp", "--nosignature", "--qf", "%{NAME}\\n%{SOURCERPM}\\n",
+                     package]).stdout.split("\n")
+        paths = run(["rpm", "-qlp", "--nosignature", package]).stdout.split()
+    if len(query) < 2 or not query[0]:
+        fail(f"rpm names no package in {path}")
     fields = {"Name": query[0], "source package": re.sub(r"-[^-]+-[^-]+$", "", query[1])}
-    paths = run(["rpm", "-qlp", "--nosignature", path]).stdout.split()
     return fields, paths, None
 
 
