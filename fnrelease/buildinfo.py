@@ -18,30 +18,8 @@ import re
 
 from fnrelease import writer
 from fnrelease.manifest import Manifest
+from fnrelease.notices import owners
 from fnrelease.tools import fail, main, run, sha256
-
-
-def owners(paths: list[str]) -> dict[str, str]:
-    """The Debian package that installed each of PATHS, "PACKAGE[:ARCH]", by path; one of no
-    package is left out. dpkg knows a file of a merged /usr by the path its package gave, which
-    may lack the /usr: each path is asked for as it really is, then so, then as given."""
-    found: dict[str, str] = {}
-    for attempt in range(3):
-        asked: dict[str, list[str]] = {}
-        for path in paths:
-            if path not in found:
-                real = os.path.realpath(path)
-                unmerged = re.sub(r"^/usr(/(s?bin|lib[^/]*)/)", r"\1", real)
-                asked.setdefault((real, unmerged, path)[attempt], []).append(path)
-        if not asked:
-            break
-        # One query for all: it names the package of each path it knows, one a line.
-        said = run(["dpkg-query", "-S", *asked], check=False)
-        for line in said.stdout.splitlines():
-            known = re.match(r"([^ ,]+): (.+)$", line)
-            for path in asked.get(known.group(2), []) if known else []:
-                found.setdefault(path, known.group(1))
-    return found
 
 
 def write() -> None:

@@ -28,18 +28,33 @@ LTRANS = re.compile(r"cc[0-9A-Za-z]+\.ltrans[0-9]+\.ltrans\.o")
 BUILT = re.compile(r"([^|]+)\|[^|]+\|([^|]+)\|([^|]+)\|([^|]+)(\|.*)?")
 
 
+def owners(paths: list[str]) -> dict[str, str]:
+    """The Debian package that installed each of PATHS, "PACKAGE[:ARCH]", by path; one of no
+    package is left out. dpkg knows a file of a merged /usr by the path its package gave, which
+    may lack the /usr: each path is asked for as it really is, then so, then as given."""
+    found: dict[str, str] = {}
+    for attempt in range(3):
+        asked: dict[str, list[str]] = {}
+        for path in paths:
+            if path not in found:
+                real = os.path.realpath(path)
+                unmerged = re.sub(r"^/usr(/(s?bin|lib[^/]*)/)", r"\1", real)
+                asked.setdefault((real, unmerged, path)[attempt], []).append(path)
+        if not asked:
+            break
+        # One query for all: it names the package of each path it knows, one a line.
+        said = run(["dpkg-query", "-S", *asked], check=False)
+        for line in said.stdout.splitlines():
+            known = re.match(r"([^ ,]+): (.+)$", line)
+            for path in asked.get(known.group(2), []) if known else []:
+                found.setdefault(path, known.group(1))
+    return found
+
+
 def owner(path: str) -> str:
-    """"PACKAGE[:ARCH]", the Debian package that installed PATH, or empty. dpkg knows a file of
-    a merged /usr by the path its package gave, which may lack the /usr (as cmake/owner.cmake
+    """"PACKAGE[:ARCH]", the Debian package that installed PATH, or empty (as cmake/owner.cmake
     asks it at configure)."""
-    real = os.path.realpath(path)
-    unmerged = re.sub(r"^/usr(/(s?bin|lib[^/]*)/)", r"\1", real)
-    for candidate in (real, unmerged, path):
-        done = run(["dpkg-query", "-S", candidate], check=False)
-        found = re.match(r"([^ ,]+): ", done.stdout)
-        if done.returncode == 0 and found:
-            return found.group(1)
-    return ""
+    return owners([path]).get(path, "")
 
 
 def linked(map_path: str, build: str) -> list:
