@@ -12,12 +12,12 @@ import json
 import os
 import re
 import secrets
-import shutil
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from fnrelease import tools  # noqa: E402
+from fnrelease import repo_client  # noqa: E402
 from output import writes_fn  # noqa: E402
 
 
@@ -31,12 +31,9 @@ def arguments(doc: str) -> argparse.Namespace:
     return parser.parse_args()
 
 
-def tool(program: str, package: str) -> str:
-    """PROGRAM's path, or the test is skipped for the Debian PACKAGE that has it."""
-    found = shutil.which(program, path=os.environ.get("PATH", "") + os.pathsep + "/usr/sbin:/sbin")
-    if not found:
-        tools.skip(f"needs {program} (Debian: {package})")
-    return found
+# as the clients' tests find a tool, and what a removal left
+tool = repo_client.tool
+left = repo_client.left
 
 
 def expect(what, found, expected) -> None:
@@ -45,18 +42,6 @@ def expect(what, found, expected) -> None:
     if found != expected:
         tools.fail(f"{what} holds\n  " + "\n  ".join(found)
                    + "\nbut should hold\n  " + "\n  ".join(expected))
-
-
-def left(root: Path, kept: str) -> list[str]:
-    """What is under ROOT but its package manager's own files (KEPT, a regular expression on the
-    path in ROOT): what a removal left."""
-    stray = []
-    for folder, folders, files in os.walk(root):
-        for name in folders + files:
-            path = (Path(folder) / name).relative_to(root).as_posix()
-            if not re.search(kept, path) and (not (root / path).is_dir() or "fn" in path):
-                stray.append(path)
-    return sorted(stray)
 
 
 _unsafe_for_shell = r"[^-+,./0-9=@A-Z^_a-z~]"
