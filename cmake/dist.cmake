@@ -290,7 +290,7 @@ find_program(fn_dist_dpkg-deb dpkg-deb)
 set(tools ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${packed_by} ${sign_tools} ${fn_dist_gzip}
           ${fn_dist_tar} ${fn_dist_dpkg-deb})
 list(TRANSFORM tools PREPEND --tool=)
-set(given_image --work=${packs_dir}/image --license=${CPACK_FN_LICENSE}
+set(given_image --work=${packs_dir}/image --name=${fn_package_name} --license=${CPACK_FN_LICENSE}
                 --source-url=${FN_SOURCE_URL} "--description=${PROJECT_DESCRIPTION}"
                 --tar=${fn_dist_tar} --gzip=${fn_dist_gzip})
 # What users install once, naming the repositories' address, the formats' modules write here; the

@@ -4,11 +4,12 @@
 """Writes the release's container image, under the release's pinned environment
 (cmake/dist.cmake): an OCI image layout in a tar archive, whose index.json names one image
 index, tagged VERSION, with a manifest for each platform. Each image is built from nothing: one
-layer with the program at /usr/bin/fn and its notices in /usr/share/doc/fn/, the program as its
+layer with the program at /usr/bin/fn and its notices in /usr/share/doc/NAME/, the program as its
 entrypoint, user 65534 by default. Every time in it is the release's (SOURCE_DATE_EPOCH), and
 GNU tar writes each archive in a fixed order, with root as owner.
 
     python3 -m fnrelease.image --manifest=release.json --packs=PACKS --git=git --work=FOLDER
+        --name=NAME
         --license=SPDX --source-url=URL --description=TEXT --tar=tar --gzip=gzip
         (in the checkout whose last commit the release is of; --commit=ID instead of git)
 
@@ -53,11 +54,12 @@ class Layout:
         return {"mediaType": media_type, "digest": f"sha256:{digest}", "size": size}
 
 
-def unpack_program(archive: Path, root: Path) -> None:
+def unpack_program(archive: Path, root: Path, name: str) -> None:
     """The program and its notices, from the release's archive for that machine (its files
-    under one top folder), laid down in ROOT as the image holds them."""
-    docs = root / "usr/share/doc/fn"
-    wanted = {"bin/fn": root / "usr/bin/fn", "share/doc/fn/LICENSE": docs / "LICENSE"}
+    under one top folder, its documents under share/doc/NAME, the package's name), laid down
+    in ROOT as the image holds them."""
+    docs = root / f"usr/share/doc/{name}"
+    wanted = {"bin/fn": root / "usr/bin/fn", f"share/doc/{name}/LICENSE": docs / "LICENSE"}
     (root / "usr/bin").mkdir(parents=True)
     docs.mkdir(parents=True)
     with tarfile.open(archive) as tar:
@@ -65,8 +67,8 @@ def unpack_program(archive: Path, root: Path) -> None:
             path = member.name.split("/", 1)[1] if "/" in member.name else ""
             if path in wanted:
                 target = wanted.pop(path)
-            elif path.startswith("share/doc/fn/third-party"):
-                target = docs / path[len("share/doc/fn/"):]
+            elif path.startswith(f"share/doc/{name}/third-party"):
+                target = docs / path[len(f"share/doc/{name}/"):]
             else:
                 continue
             if member.isdir():
@@ -86,6 +88,7 @@ def write() -> None:
     created = writer.iso_time(writer.release_time("image"))
     parser = writer.options("Writes the release's container image.")
     parser.add_argument("--work", type=Path, required=True, help="a folder to work in, emptied")
+    parser.add_argument("--name", default="fn", help="the package's name, its documents' folder")
     parser.add_argument("--license", required=True, help="fn's license, as an SPDX expression")
     parser.add_argument("--source-url", required=True, help="where the sources are published")
     parser.add_argument("--description", required=True)
@@ -121,7 +124,7 @@ def write() -> None:
             platform["variant"] = variant
 
         root = work / f"{arch}{variant}-root"
-        unpack_program(args.packs / artifact["file"], root)
+        unpack_program(args.packs / artifact["file"], root, args.name)
         run(tar + ["-cf", work / "layer.tar", "usr"], cwd=root)
         diff_id = sha256(work / "layer.tar")
         run([args.gzip, "-9n", work / "layer.tar"])
