@@ -7,7 +7,7 @@
 # key's creation, if later: no key signs before it exists), and RSA (and Ed25519) signatures are
 # deterministic, so the same keys sign the same release with the same bytes.
 # Included at configure by dist.cmake, which hands fnrelease/assemble.py the keys, the time and
-# the digest to sign the release's files with as fn_sign does, and by CPack (cpack/record.cmake
+# the digest to sign the release's files with, and by CPack (cpack/record.cmake
 # signs the .rpm).
 
 # KEYS, in each function, is a list, or its items joined by commas, as a command's argument.
@@ -362,32 +362,6 @@ function(fn_signing_keys gpg named keys_var time_var epoch)
     endforeach()
     set(${keys_var} "${keys}" PARENT_SCOPE)
     set(${time_var} ${time} PARENT_SCOPE)
-endfunction()
-
-# fn_sign(GPG KEYS TIME FILE SIGNATURE OUTPUT): writes to OUTPUT the signature SIGNATURE, FILE's
-# by each of KEYS, of the kind its name asks for: FILE.sig binary (pacman's), InRelease FILE
-# clearsigned (apt's), any other armored and detached (FILE.asc; apt's Release.gpg).
-function(fn_sign gpg keys time file signature output)
-    string(REPLACE "," ";" keys "${keys}")
-    set(users "")
-    foreach(key IN LISTS keys)
-        list(APPEND users --local-user ${key})
-    endforeach()
-    get_filename_component(name "${signature}" NAME)
-    if(name STREQUAL "InRelease")
-        set(kind --clearsign)
-    elseif(name MATCHES "\\.sig$")
-        set(kind --detach-sign)
-    else()
-        set(kind --armor --detach-sign)
-    endif()
-    execute_process(COMMAND ${gpg} --batch --yes --faked-system-time ${time}!
-                            --digest-algo ${fn_signing_digest} ${users} ${kind}
-                            --output "${output}" "${file}"
-                    RESULT_VARIABLE failed ERROR_VARIABLE err)
-    if(failed)
-        message(FATAL_ERROR "gpg could not sign ${file}:\n${err}")
-    endif()
 endfunction()
 
 # fn_sign_rpm(RPMSIGN GPG KEYS TIME FILE): FILE, an .rpm, signed inside by the last of KEYS.

@@ -18,6 +18,7 @@ The check is configure's, CMake's: each case runs it in a `cmake -P` of its own.
     with-gnupg.sh python3 signing_keys.py CMAKE WORK        (CTest: release_signing_keys)
 """
 
+import argparse
 import datetime
 import os
 import re
@@ -27,6 +28,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from fnrelease import assemble  # noqa: E402
 from fnrelease.tools import fail, main, run, skip  # noqa: E402
 
 SIGNING = Path(__file__).resolve().parent.parent / "cmake/signing.cmake"
@@ -198,13 +200,13 @@ message("time=${{time}}")
                   "SHA1 AES256 ZLIB")
     with open(Path(gnupg) / "gpg.conf", "a") as conf:
         conf.write("personal-digest-preferences SHA1\n")
+    # signed as the release's last step signs, with the digest configure gives it
     signature = work / "check.cmake.asc"
-    signer = work / "sign.cmake"
-    signer.write_text(f"""
-include([[{SIGNING}]])
-fn_sign([[{gpg}]] {prefers} {created(prefers)} [[{probe}]] [[{signature}]] [[{signature}]])
-""")
-    run([cmake, "-P", signer])
+    digest = re.search(r"set\(fn_signing_digest (\w+)\)", SIGNING.read_text())
+    if not digest:
+        fail(f"{SIGNING} sets no fn_signing_digest")
+    assemble.sign(argparse.Namespace(gpg=gpg, time=created(prefers), digest=digest[1]),
+                  [prefers], str(probe), str(signature), str(signature))
     packets = run(["gpg", "--batch", "--list-packets", signature]).stdout
     digests = re.findall(r"digest algo [0-9]+", packets)
     if digests != ["digest algo 10"]:
