@@ -54,7 +54,8 @@ def missing(packs: Path) -> None:
 
 # the release's own files, as configure hands them on (FORMAT FILE DESCRIBED_BY)
 OWN = "oci fn-oci.tar sbom,buildinfo\nsbom fn.cdx.json buildinfo\n"
-TARGETS = ["--target=t=tarball,deb", "--target=u=tarball"]
+# not in the order of their names: the manifest keeps the order it is given
+TARGETS = ["--target=u=tarball", "--target=t=tarball,deb"]
 # name, what is changed, its --target options, what it must say (None: it writes the manifest)
 CASES = [
     ("release", None, TARGETS, None),
@@ -96,7 +97,7 @@ class Manifest(unittest.TestCase):
                                   manifest["signing_keys"]), (1, "1.0.0", ["ABCD"]))
                 artifacts = manifest["artifacts"]
                 self.assertEqual([a["file"] for a in artifacts],
-                                 ["fn-t.tar.gz", "fn_t.deb", "fn-u.tar.gz", "fn-oci.tar",
+                                 ["fn-u.tar.gz", "fn-t.tar.gz", "fn_t.deb", "fn-oci.tar",
                                   "fn.cdx.json"])
                 for packed in artifacts[:3]:
                     self.assertEqual(packed["described_by"], ["sbom", "buildinfo"])

@@ -22,6 +22,7 @@ import os
 import shutil
 from pathlib import Path
 
+from fnrelease import writer
 from fnrelease.tools import fail, main, run
 
 
@@ -64,13 +65,6 @@ class Release:
         os.replace(self.packs / f"{output}.tmp", self.packs / output)
 
 
-def release_epoch() -> int:
-    epoch = os.environ.get("SOURCE_DATE_EPOCH", "")
-    if not epoch:
-        fail("SOURCE_DATE_EPOCH dates the repositories, and is not set")
-    return int(epoch)
-
-
 def make(release: Release, setup: Path) -> None:
     # What users install once, as configure wrote it.
     for name in release.files("setup"):
@@ -101,7 +95,7 @@ def body():
     parser.add_argument("--gpg", default="gpg")
     parser.add_argument("--keys", default="", help="fingerprints, apart by commas")
     args = parser.parse_args()
-    epoch = release_epoch()
+    epoch = int(writer.release_time("repositories").timestamp())
     with open(args.manifest) as f:
         manifest = json.load(f)
     keys = [key for key in args.keys.split(",") if key]
